@@ -1,0 +1,151 @@
+#include "app/Application.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Preferences.h"
+#include "app/StringCatalog.h"
+#include "app/Version.h"
+
+extern char** environ;
+
+namespace krv {
+
+std::string shellQuote(std::string_view value) {
+  std::string out = "'";
+  for (char c : value) {
+    if (c == '\'') out += "'\\''";
+    else out.push_back(c);
+  }
+  out += "'";
+  return out;
+}
+
+Application::Application() = default;
+
+std::string Application::toolName() const { return toolDisplayName(); }
+
+int Application::toolType() const {
+  int t = KWApp::toolType();
+  return t ? t : kToolType;
+}
+
+void Application::printVersion() {
+  std::printf("%s %s\n", toolDisplayName().c_str(), versionText().c_str());
+  std::fflush(stdout);
+}
+
+void Application::registerBatch(BatchCommand command, BatchHandler handler) {
+  batch_[command] = std::move(handler);
+}
+
+std::string Application::usageText() {
+  return "usage: trellisor [options] [SYSTEM.krv]\n"
+         "  -v, -version            print the version and exit\n"
+         "  -nographics             run without windows (batch mode)\n"
+         "  -post, -postpid PID     connect to the running virodezadu\n"
+         "  -files, -f SYSTEM.krv   list the files of the system's documents\n"
+         "  -resave SYSTEM.krv      open the system and save it in the current format\n"
+         "  -analyze, -make, -print run the job on the system, then exit\n"
+         "  -viewer                 open the system read-only\n"
+         "  -options FILE           read option sections from FILE\n";
+}
+
+int Application::runOne(BatchCommand command, const char* option, const CommandLineResult& cmd) {
+  auto it = batch_.find(command);
+  if (it == batch_.end()) {
+    std::fprintf(stderr, "%s: the batch command %s is not available in this version\n",
+                 toolDisplayName().c_str(), option);
+    return 0;
+  }
+  return it->second(*this, cmd);
+}
+
+int Application::runBatch(const CommandLineResult& cmd) {
+  const CommandLineOptions& o = cmd.options;
+  if (o.rstate || o.idSector) return runOne(BatchCommand::kRstate, o.rstate ? "-rstate" : "-idsector", cmd);
+  if (o.version) {
+    std::printf("%s\n", formatMessage(4001, "Trellisor version %1", {versionText()}).c_str());
+    std::fflush(stdout);
+    return 2;
+  }
+  if (o.pack) return runOne(BatchCommand::kPack, "-pack", cmd);
+  if (o.changeCase) return runOne(BatchCommand::kChangeCase, "-changecase", cmd);
+  if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
+  if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
+  if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
+    return runOne(BatchCommand::kCompare, o.diff ? "-diff" : cmd.graphicalCompare ? "-grdiff" : "-krvdiff", cmd);
+  if (o.checkDiagrams || o.checkAndFixDiagrams)
+    return runOne(BatchCommand::kCheckDiagrams,
+                  o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams", cmd);
+  return -1;
+}
+
+namespace {
+bool changesSystem(const CommandLineResult& cmd) {
+  const CommandLineOptions& o = cmd.options;
+  return o.rstate || o.idSector || o.changeCase || o.checkAndFixDiagrams || cmd.resave ||
+         cmd.update || o.mergeTo || cmd.analyse || cmd.make;
+}
+}  // namespace
+
+int Application::startPlexViewer() {
+  const char* q = std::getenv("quorvanix");
+  std::string bin = std::string(q ? q : "") + "/krvbin";
+  std::string command = shellQuote(bin + "/krvsimui") + " -buttonfile " +
+                        shellQuote(bin + "/def_plexview.btns") + " -post mediator " +
+                        shellQuote(bin + "/plexview.vxe");
+  std::string reason;
+  if (::access((bin + "/krvsimui").c_str(), X_OK) != 0) {
+    reason = std::strerror(errno);
+  } else {
+    std::string line = "exec " + command;
+    const char* argv[] = {"/bin/sh", "-ce", line.c_str(), nullptr};
+    pid_t pid = 0;
+    int rc = ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ);
+    if (rc != 0) reason = std::strerror(rc);
+  }
+  if (!reason.empty())
+    appLog().print(formatMessage(4002, "Could not execute command\n%1\n%2", {command, reason}) + "\n");
+  return 1;
+}
+
+int Application::start(int, char**) {
+  cmd_ = parseCommandLine(args_);
+  if (cmd_.viewer && changesSystem(cmd_)) {
+    std::printf("%s\n", formatMessage(4003, "Error: Issued command not allowed in viewermode.").c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  Preferences::load();
+
+  int status = runBatch(cmd_);
+  if (status >= 0) return status;
+
+  if (cmd_.options.connectPlexViewer) startPlexViewer();
+
+  if (graphics() && openMainWindow_) {
+    std::string err;
+    if (openMainWindow_(*this, cmd_, &err)) return 1;
+    appLog().print(err + "\n");
+    return 0;
+  }
+  if (viroDezaduId() > 0 && headless_) return headless_(*this, cmd_) ? 1 : 0;
+  if (headless_ && (cmd_.analyse || cmd_.make || cmd_.options.print))
+    return headless_(*this, cmd_) ? 1 : 0;
+
+  std::fprintf(stderr, "%s: %s\n", toolDisplayName().c_str(),
+               noGraphicsRequested() ? "nothing to do without windows: give a batch command"
+                                     : "no display: the main window cannot be opened "
+                                       "(is DISPLAY set?)");
+  std::fprintf(stderr, "%s %s\n%s", toolDisplayName().c_str(), versionText().c_str(),
+               usageText().c_str());
+  return 0;
+}
+
+}  // namespace krv

@@ -1,0 +1,78 @@
+// Trellisor's application object: its start operation (command line, batch commands, main
+// window) and the plug-in points through which the higher layers serve it.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/GraphicsApplication.h"
+
+namespace krv {
+
+// The batch commands in the order the start operation tries them.
+enum class BatchCommand {
+  kRstate,
+  kVersion,
+  kPack,
+  kChangeCase,
+  kFiles,
+  kResave,
+  kCompare,
+  kCheckDiagrams,
+  kAnalyse,
+  kMake,
+  kPrint,
+};
+
+class Application;
+
+// A batch command returns the status to quit with: 2 when it succeeded, anything else fails.
+using BatchHandler = std::function<int(Application& app, const CommandLineResult& cmd)>;
+
+// Opens the main window (and the system named on the command line); provided by src/ui.
+// Returns false with *err when no window could be built.
+using MainWindowOpener = std::function<bool(Application& app, const CommandLineResult& cmd,
+                                            std::string* err)>;
+
+// Serves a run without windows that stays connected to the broker; provided by src/project.
+using HeadlessServer = std::function<bool(Application& app, const CommandLineResult& cmd)>;
+
+class Application : public GraphicsApplication {
+ public:
+  static constexpr int kToolType = 5000;
+
+  Application();
+  std::string toolName() const override;
+  int toolType() const override;
+  int start(int argc, char** argv) override;
+  void printVersion() override;
+
+  void registerBatch(BatchCommand command, BatchHandler handler);
+  void setMainWindowOpener(MainWindowOpener opener) { openMainWindow_ = std::move(opener); }
+  void setHeadlessServer(HeadlessServer server) { headless_ = std::move(server); }
+
+  const CommandLineResult& commandLine() const { return cmd_; }
+  bool viewerMode() const { return cmd_.viewer; }
+
+  // Runs the first batch command the command line asks for. Returns -1 when it asks for none,
+  // else the status to quit with.
+  int runBatch(const CommandLineResult& cmd);
+
+  static std::string usageText();
+
+ private:
+  int runOne(BatchCommand command, const char* option, const CommandLineResult& cmd);
+  int startPlexViewer();
+
+  CommandLineResult cmd_;
+  std::map<BatchCommand, BatchHandler> batch_;
+  MainWindowOpener openMainWindow_;
+  HeadlessServer headless_;
+};
+
+// Quotes a value for /bin/sh so that it is one word, whatever it holds.
+std::string shellQuote(std::string_view value);
+
+}  // namespace krv

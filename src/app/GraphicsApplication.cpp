@@ -1,0 +1,47 @@
+#include "app/GraphicsApplication.h"
+
+#include <string_view>
+#include <vector>
+
+namespace krv {
+
+bool GraphicsApplication::initialize(int argc, char** argv) {
+  if (argc > kMaxArguments)
+    fatalError("Too many command line options. Please use less than 48 options.");
+  std::vector<char*> kept;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "-nographics") {
+      noGraphics_ = true;
+      continue;
+    }
+    kept.push_back(argv[i]);
+  }
+  args_.assign(kept.begin(), kept.end());
+
+  if (!noGraphics_ && backend_) {
+    int n = static_cast<int>(kept.size());
+    kept.push_back(nullptr);
+    std::string err;
+    if (backend_->open(&n, kept.data(), &err)) {
+      setLoop(backend_->makeLoop());
+      graphics_ = true;
+    } else {
+      appLog().print(err);
+    }
+  }
+  if (!graphics_) appLog().print("Failed to initialize graphics\n");
+  if (connectFlag() && connectToBroker() && !viroDezaduConnected())
+    fatalError("can't add virodezadu input for select");
+  return true;
+}
+
+void GraphicsApplication::afterLoop() {
+  if (graphics_ && backend_) backend_->close();
+  graphics_ = false;
+}
+
+void GraphicsApplication::AppHandleHelp() {
+  writeAppLog("GraphicsApplication::AppHandleHelp: Unhandled help\n");
+}
+
+}  // namespace krv

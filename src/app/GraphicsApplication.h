@@ -1,0 +1,46 @@
+// Graphical applications: the window system is opened through a backend that src/ui supplies,
+// so this layer builds and runs without X. Without a display the application goes on without
+// windows.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/KWApp.h"
+
+namespace krv {
+
+class GraphicsBackend {
+ public:
+  virtual ~GraphicsBackend() = default;
+  // Opens the display with the application class "KRV" and creates the application shell.
+  // On failure *err holds the system's text ("Failed to open display\n" ...).
+  [[nodiscard]] virtual bool open(int* argc, char** argv, std::string* err) = 0;
+  // The event loop over the window system; called once after a successful open.
+  virtual std::unique_ptr<EventLoop> makeLoop() = 0;
+  // Destroys the windows, flushes and closes the display.
+  virtual void close() = 0;
+};
+
+class KWGraphicApp : public KWApp {};
+
+class GraphicsApplication : public KWGraphicApp {
+ public:
+  static constexpr int kMaxArguments = 48;
+
+  void setGraphicsBackend(std::unique_ptr<GraphicsBackend> backend) { backend_ = std::move(backend); }
+  bool initialize(int argc, char** argv) override;
+  void afterLoop() override;
+  virtual void AppHandleHelp();
+
+  bool graphics() const { return graphics_; }
+  bool noGraphicsRequested() const { return noGraphics_; }
+  GraphicsBackend* backend() const { return backend_.get(); }
+
+ private:
+  std::unique_ptr<GraphicsBackend> backend_;
+  bool graphics_ = false;
+  bool noGraphics_ = false;
+};
+
+}  // namespace krv

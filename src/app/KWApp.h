@@ -1,0 +1,162 @@
+// The application object: one per process. Holds the event loop, the busy stack, the exit status
+// and the broker connection state, and runs the start routine shared by every tool.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/EventLoop.h"
+#include "app/OutputStreams.h"
+
+namespace krv {
+
+class KWTimer;
+class KWTool;
+
+// The broker connection as the framework sees it. The client in src/comm implements it; the
+// framework only connects, feeds readable input, broadcasts and disconnects.
+class BrokerLink {
+ public:
+  virtual ~BrokerLink() = default;
+  // Connects as toolType; on success *grantedId holds the id the broker gave.
+  [[nodiscard]] virtual bool connect(int toolType, int* grantedId, std::string* err) = 0;
+  virtual int socketFd() const = 0;
+  virtual void onReadable() = 0;
+  virtual void broadcast(int message, std::string_view body) = 0;
+  // SEEXITCODENOTIFY with "<tool type> <exit code>".
+  virtual void broadcastExitCode(std::string_view body) = 0;
+  virtual void disconnect() = 0;
+  // Offers queued (deferred) incoming messages for dispatch again.
+  virtual void offerDeferred() = 0;
+};
+
+struct BusyRecord {
+  std::string reason;
+  int owner;  // broker id of the tool the application is busy for; 0 = itself
+};
+
+class KWApp {
+ public:
+  KWApp();
+  virtual ~KWApp();
+  KWApp(const KWApp&) = delete;
+  KWApp& operator=(const KWApp&) = delete;
+
+  static KWApp* instance() { return instance_; }
+
+  // The framework start routine: pre-scan, initialise, start, loop, clean up. Returns the status.
+  static int Start(int argc, char** argv);
+  // Process exit code for a final status: 0 for statuses 1 and 2, 1 otherwise.
+  static int exitCodeFor(int status) { return status == 1 || status == 2 ? 0 : 1; }
+
+  virtual void run();
+  virtual std::string toolName() const = 0;
+  virtual int toolType() const { return toolType_; }
+  virtual bool usesViroDezaduByDefault() const { return false; }
+  virtual int start(int argc, char** argv) = 0;
+  virtual void cleanUp() {}
+  virtual void showFatalError(std::string_view text);
+  virtual void AppHandleTimer(KWTimer& timer);
+  virtual void toolGone(KWTool& tool) { (void)tool; }
+  virtual bool handleMessage(int number, int sender, std::string_view body);
+  virtual bool requestAllowedWhileBusy(int number) const { (void)number; return false; }
+  virtual void writeAppLog(std::string_view text);
+  virtual void outputLogLine(std::string_view line);
+  virtual void beforeLoop() {}
+  virtual bool initialize(int argc, char** argv);
+  virtual void afterLoop() {}
+  virtual void eventLoop();
+  virtual void quitEventLoop(bool flag);
+  virtual bool addTimeout(unsigned milliseconds, int timerId, LoopHandle* handle);
+  virtual void removeTimeout(LoopHandle handle);
+  virtual bool messageHook(int number, int sender, std::string_view body);
+  virtual void printVersion();
+  virtual bool viroDezaduConnected();
+
+  // Stores the status and leaves the event loop.
+  void quitRequest(int status);
+  // Shows text, disconnects from the broker and exits the process with code 1.
+  [[noreturn]] void fatalError(std::string_view text);
+
+  // Busy stack. SetNoBusy on an empty stack logs the error and returns false.
+  void SetBusy(std::string_view reason, int owner = 0);
+  [[nodiscard]] bool SetNoBusy();
+  bool busy() const { return !busy_.empty(); }
+  int busyOwner() const { return busyOwner_; }
+  const std::vector<BusyRecord>& busyStack() const { return busy_; }
+
+  // A timer's timeout fired: find it by id and deliver it (nothing when it is gone).
+  void timerExpired(int timerId);
+
+  EventLoop& loop() { return *loop_; }
+  void setLoop(std::unique_ptr<EventLoop> loop);
+  void setBrokerLink(BrokerLink* link) { broker_ = link; }
+  BrokerLink* brokerLink() const { return broker_; }
+  // Connects to the broker when the connect flag is set; reports problems to the log.
+  bool connectToBroker();
+  void disconnectFromBroker();
+  void broadcast(int message, std::string_view body);
+  void broadcastExitCode(std::string_view body);
+
+  // Maps a tool name to its type for "-tooltype NAME"; plugged in by the broker client.
+  static void setToolTypeLookup(std::function<int(std::string_view)> lookup);
+
+  KWOutputStream& debugLog() { return *debugLog_; }
+  void setDebugLog(KWOutputStream* stream) { debugLog_ = stream ? stream : &nullLog_; }
+  KWOutputStream& appLog() { return appLog_; }
+
+  bool connectFlag() const { return connect_; }
+  void setConnectFlag(bool on) { connect_ = on; }
+  int viroDezaduId() const { return grantedId_; }
+  void setToolType(int type) { toolType_ = type; }
+  bool libraryTrace() const { return traceLibs_; }
+  int status() const { return status_; }
+  int nesting() const { return nesting_; }
+  const std::vector<std::string>& args() const { return args_; }
+
+  // The framework pre-scan of the command line; warnings go to log. Returns what is left.
+  std::vector<std::string> preScan(int argc, char** argv, KWOutputStream& log,
+                                   bool* printVersionAndExit);
+
+ protected:
+  std::vector<std::string> args_;
+
+ private:
+  class NullStream final : public KWOutputStream {
+   public:
+    void append(std::string_view) override {}
+    void endLine(int) override {}
+    void clear() override {}
+    void writeLine(std::string_view) override {}
+  };
+
+  static KWApp* instance_;
+  std::unique_ptr<EventLoop> loop_;
+  BrokerLink* broker_ = nullptr;
+  LoopHandle brokerInput_ = 0;
+  int nesting_ = 0;
+  int status_ = 0;
+  bool connect_ = false;
+  int grantedId_ = 0;
+  int toolType_ = 0;
+  bool traceLibs_ = false;
+  std::vector<BusyRecord> busy_;
+  int busyOwner_ = 0;
+  NullStream nullLog_;
+  KWOutputStream* debugLog_ = &nullLog_;
+  KWAppLog appLog_;
+};
+
+// Applications without windows: the poll loop.
+class KWConsoleApplication : public KWApp {
+ public:
+  KWConsoleApplication();
+  bool initialize(int argc, char** argv) override;
+  bool viroDezaduConnected() override;
+};
+
+}  // namespace krv

@@ -1,0 +1,80 @@
+#include "app/OutputStreams.h"
+
+
+#include "app/KWApp.h"
+
+namespace krv {
+
+void KWOutputStream::print(std::string_view text, int level) {
+  size_t start = 0;
+  for (size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', start)) {
+    append(text.substr(start, nl - start));
+    endLine(level);
+    start = nl + 1;
+  }
+  if (start < text.size()) append(text.substr(start));
+}
+
+void KWLogStream::endLine(int level) {
+  if (level >= threshold_) writeLine(pending_);
+  pending_.clear();
+}
+
+void ConsoleOutputStream::writeLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void ConsoleErrorStream::writeLine(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+void KWFileOutputStream::writeLine(std::string_view line) {
+  if (!file_) return;
+  std::fwrite(line.data(), 1, line.size(), file_);
+  std::fputc('\n', file_);
+  std::fflush(file_);
+}
+
+void KWAppLog::writeLine(std::string_view line) {
+  KWApp* app = KWApp::instance();
+  if (!app) return;
+  std::string out = "#";
+  out += app->toolName();
+  out += "# ";
+  out += line;
+  app->outputLogLine(out);
+}
+
+namespace {
+KWBroadcastLog::Sender& broadcastSender() {
+  static KWBroadcastLog::Sender sender;
+  return sender;
+}
+}  // namespace
+
+void KWBroadcastLog::setSender(Sender sender) { broadcastSender() = std::move(sender); }
+
+void KWBroadcastLog::writeLine(std::string_view line) {
+  if (broadcastSender()) broadcastSender()(message_, quoteString(line, true));
+}
+
+std::string quoteString(std::string_view text, bool force) {
+  bool bare = !force && !text.empty() &&
+              text.find_first_of(" \t\n\r\v\f\"") == std::string_view::npos;
+  if (bare) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+}  // namespace krv

@@ -1,0 +1,15 @@
+#include "app/StatusCodes.h"
+
+#include <string>
+
+namespace krv {
+
+std::string statusText(StatusCode code) {
+  for (auto table : {brokerStatusTexts(), storageStatusTexts()}) {
+    for (const StatusText& row : table)
+      if (row.code == code) return std::string(row.text);
+  }
+  return "Unknown error " + std::to_string(code);
+}
+
+}  // namespace krv

@@ -1,0 +1,26 @@
+// One table of fixed texts for the 16-bit status codes: the broker client's (1001-1107) and the
+// storage layer's (2001-2204, 3001-3115). Each family keeps its rows in its own file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+using StatusCode = std::uint16_t;
+constexpr StatusCode kStatusOk = 0;
+
+struct StatusText {
+  StatusCode code;
+  std::string_view text;
+};
+
+std::span<const StatusText> brokerStatusTexts();   // StatusTextsBroker.cpp
+std::span<const StatusText> storageStatusTexts();  // StatusTextsStorage.cpp
+
+// The text of code; "Unknown error <code>" when no family has it.
+std::string statusText(StatusCode code);
+
+}  // namespace krv

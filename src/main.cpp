@@ -1,0 +1,17 @@
+// The composition root: builds the application, plugs each layer's services into it, runs.
+#include <cstdlib>
+
+#include "app/Application.h"
+
+#ifdef KRV_HAVE_UI
+#include "ui/XtBackend.h"
+#endif
+
+int main(int argc, char** argv) {
+  krv::Application app;
+#ifdef KRV_HAVE_UI
+  app.setGraphicsBackend(krv::makeXtBackend());
+#endif
+  int status = krv::KWApp::Start(argc, argv);
+  return krv::KWApp::exitCodeFor(status);
+}
