@@ -135,9 +135,11 @@ int Application::start(int, char**) {
     appLog().print(err + "\n");
     return 0;
   }
-  if (viroDezaduId() > 0 && headless_) return headless_(*this, cmd_) ? 1 : 0;
-  if (headless_ && (cmd_.analyse || cmd_.make || cmd_.options.print))
+  // Without windows but connected, Trellisor serves the other tools until one of them (or the
+  // broker going away) ends it.
+  if (headless_ && (viroDezaduId() > 0 || cmd_.analyse || cmd_.make || cmd_.options.print))
     return headless_(*this, cmd_) ? 1 : 0;
+  if (viroDezaduId() > 0) return 1;
 
   std::fprintf(stderr, "%s: %s\n", toolDisplayName().c_str(),
                noGraphicsRequested() ? "nothing to do without windows: give a batch command"
