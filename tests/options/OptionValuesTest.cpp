@@ -1,0 +1,3 @@
+#include "options/OptionValues.h"
+
+#include <gtest/gtest.h>
