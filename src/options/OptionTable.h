@@ -196,11 +196,11 @@ bool writesToFile(const R& r, const OptionRow<R>& row, bool all) {
 
 }  // namespace option_table
 
+// Keyless rows take their field's member initializer, which SetDefaults restores first.
 template <class R>
 void setRowDefaults(R& r, std::span<const OptionRow<R>> rows) {
   for (const OptionRow<R>& row : rows)
-    if (!std::holds_alternative<std::monostate>(row.field) || row.kind == OptionKind::kCustom)
-      option_table::readValue(r, row, row.defaultText, nullptr);
+    if (!row.key.empty()) option_table::readValue(r, row, row.defaultText, discardStream());
 }
 
 // "Key=Value" lines under the all-preferences rule.
@@ -254,7 +254,7 @@ void loadRowPreferences(R& r, std::span<const OptionRow<R>> rows) {
     if (row.loadPreference)
       row.loadPreference(r, pref->text);
     else
-      option_table::readValue(r, row, trimOptionText(pref->text), nullptr);
+      option_table::readValue(r, row, trimOptionText(pref->text), discardStream());
   }
 }
 

@@ -15,6 +15,9 @@ namespace krv {
 KWOutputStream* optionErrorStream();
 void setOptionErrorStream(KWOutputStream* stream);
 
+// A stream that drops what it is given: preferences and built-in defaults are taken silently.
+KWOutputStream* discardStream();
+
 // Writes a report to errors, or to the option error stream when errors is null; a report
 // without a final line break is finished as a line.
 void reportOptionProblem(KWOutputStream* errors, std::string_view text);
