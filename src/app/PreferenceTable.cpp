@@ -198,6 +198,13 @@ constexpr PreferenceRow kTrellisor[] = {
     {"Trellisor*WordSuffix", PrefType::kString, ".doc", 0, {}, 0, 0, 0},
     {"Trellisor*XCodeGenerator", PrefType::kString, "X", 0, {}, 0, 0, 0},
     {"Trellisor*XRef", PrefType::kBool, "on", 0, {}, 0, 0, 0},
+    // Resources of option switches that the option records compare their fields with.
+    {"Trellisor*ASN1KeywordFile", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*ASN1Parameter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*Filter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*InstanceFile", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*CCompilerDriver", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*ShowDirectories", PrefType::kBool, "on", 0, {}, 0, 0, 0},
 };
 
 // Rows of the other tools' families that Trellisor carries and sometimes reads.

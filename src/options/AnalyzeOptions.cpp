@@ -24,6 +24,8 @@ std::string targetFile(std::string_view name) {
   return dir.append(name);
 }
 
+// SDLKeywordFile and SetPredefinedXRef have no preference; they are written whenever they are
+// on, so that a saved system keeps them.
 const Row kRows[] = {
     {.key = "CaseSensitiveSDL",
      .kind = kB,
@@ -252,7 +254,7 @@ const Row kRows[] = {
      .kind = kB,
      .field = &A::SDLKeywordFile,
      .defaultText = "False",
-     .rule = WriteRule::kOnlyAllPreferencesAndSet,
+     .rule = WriteRule::kWhenSet,
      .analyzer =
          [](const A& r, std::string& out) {
            if (r.SDLKeywordFile)
@@ -263,7 +265,7 @@ const Row kRows[] = {
      .field = &A::SetPredefinedXRef,
      .defaultText = "False",
      .command = "Set-Predefined-XRef",
-     .rule = WriteRule::kOnlyAllPreferencesAndSet},
+     .rule = WriteRule::kWhenSet},
     {.key = "IgnoreWarnings",
      .kind = kB,
      .field = &A::IgnoreWarnings,

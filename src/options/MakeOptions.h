@@ -39,6 +39,8 @@ struct MakeDefs {
   static const OptionEnum kSeparationNames;
   static const OptionEnum kCapitalizationNames;
   static const OptionEnum kMakefileModeNames;
+
+  bool operator==(const MakeDefs&) const = default;
 };
 
 class MakeOptions final : public MakeDefs, public KRVOptions {

@@ -29,8 +29,8 @@ enum class OptionKind {
 enum class WriteRule {
   kByPreference,  // left out when equal to its present preference, unless all preferences
   kAlways,
-  kOnlyAllPreferencesAndSet,  // only with all preferences, and then only when on / not empty
-  kAllPreferencesOrSet,       // with all preferences, or when on / not empty
+  kWhenSet,              // only when on / not empty
+  kAllPreferencesOrSet,  // with all preferences, or when on / not empty
 };
 
 template <class R>
@@ -184,8 +184,8 @@ bool writesToFile(const R& r, const OptionRow<R>& row, bool all) {
   switch (row.rule) {
     case WriteRule::kAlways:
       return true;
-    case WriteRule::kOnlyAllPreferencesAndSet:
-      return all && isSet(r, row);
+    case WriteRule::kWhenSet:
+      return isSet(r, row);
     case WriteRule::kAllPreferencesOrSet:
       return all || isSet(r, row);
     case WriteRule::kByPreference:

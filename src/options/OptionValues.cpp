@@ -60,17 +60,19 @@ int ParseOptionInt(std::string_view key, std::string_view value, int minimum, in
                    KWOutputStream* errors) {
   int n = 0;
   auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-  bool whole = end == value.data() + value.size();
-  if (ec == std::errc::result_out_of_range && whole) {
-    n = value.front() == '-' ? minimum : maximum;
-  } else if (ec != std::errc() || !whole || value.empty()) {
+  bool whole = !value.empty() && end == value.data() + value.size();
+  int taken = 0;
+  if (whole && ec == std::errc::result_out_of_range) {
+    taken = value.front() == '-' ? minimum : maximum;
+  } else if (!whole || ec != std::errc()) {
     reportOptionProblem(errors, formatMessage(2561, "%1 - Illegal integer value %2 set to %3\n",
                                               {key, value, std::to_string(minimum)}));
     return minimum;
   } else if (n >= minimum && n <= maximum) {
     return n;
+  } else {
+    taken = n < minimum ? minimum : maximum;
   }
-  int taken = n < minimum ? minimum : maximum;
   reportOptionProblem(errors, formatMessage(2562, "%1 - Integer value %2 out of range; set to %3\n",
                                             {key, value, std::to_string(taken)}));
   return taken;
