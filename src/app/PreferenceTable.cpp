@@ -203,6 +203,14 @@ constexpr PreferenceRow kTrellisor[] = {
     {"Trellisor*ASN1Parameter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
     {"Trellisor*Filter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
     {"Trellisor*InstanceFile", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*SynonymFileName", PrefType::kCommand, "", 0, {}, 0, 0, 0},
+    {"Trellisor*CCompilerDriver", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*ShowDirectories", PrefType::kBool, "on", 0, {}, 0, 0, 0},
+    // Resources of option switches that the option records compare their fields with.
+    {"Trellisor*ASN1KeywordFile", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*ASN1Parameter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*Filter", PrefType::kBool, "off", 0, {}, 0, 0, 0},
+    {"Trellisor*InstanceFile", PrefType::kBool, "off", 0, {}, 0, 0, 0},
     {"Trellisor*CCompilerDriver", PrefType::kBool, "off", 0, {}, 0, 0, 0},
     {"Trellisor*ShowDirectories", PrefType::kBool, "on", 0, {}, 0, 0, 0},
 };

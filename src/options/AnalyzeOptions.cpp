@@ -66,6 +66,13 @@ const Row kRows[] = {
            line(out, "Coder-Buffer-In-SDL",
                 r.ASN1Parameter ? A::kCoderBufferNames.name(r.CoderBufferInSDL) : "None");
          },
+     // The preference says "None" for no ASN.1 parameter; a kind chosen while the parameter is
+     // off still differs from it, so that it is kept.
+     .asPreference =
+         [](const A& r) {
+           bool none = !r.ASN1Parameter && r.CoderBufferInSDL == A::kOctetString;
+           return std::string(none ? "None" : A::kCoderBufferNames.name(r.CoderBufferInSDL));
+         },
      .loadPreference =
          [](A& r, std::string_view text) {
            r.ASN1Parameter = trimOptionText(text) != "None";

@@ -54,6 +54,7 @@ struct OptionRow {
   void (*analyzer)(const R&, std::string& out) = nullptr;  // Analyzer lines written by hand
   std::string (*format)(const R&) = nullptr;               // kCustom
   void (*parse)(R&, std::string_view value, KWOutputStream* errors) = nullptr;  // kCustom
+  std::string (*asPreference)(const R&) = nullptr;  // the value as the preference would hold it
   void (*loadPreference)(R&, std::string_view text) = nullptr;  // replaces the plain copy
 };
 
@@ -169,7 +170,9 @@ std::string canonicalPreference(const OptionRow<R>& row, std::string_view text) 
 template <class R>
 bool equalsPreference(const R& r, const OptionRow<R>& row) {
   const PreferenceValue* pref = presentPreference(row.resource);
-  return pref && canonicalPreference(row, pref->text) == plainValue(r, row);
+  if (!pref) return false;
+  std::string value = row.asPreference ? row.asPreference(r) : plainValue(r, row);
+  return canonicalPreference(row, trimOptionText(pref->text)) == value;
 }
 
 template <class R>
