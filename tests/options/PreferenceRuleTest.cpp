@@ -87,9 +87,8 @@ TEST_F(PreferenceRuleTest, RecordsWithoutSectionTextOrAnalyzerFormWriteNothing) 
   const PrintOptions print;
   const IndexOptions index;
   const StateMatrixOptions matrix;
-  for (const KRVOptions* r :
-       {static_cast<const KRVOptions*>(&overview), &view, &print, &index, &matrix})
-    EXPECT_EQ(test::written(*r, false), "") << r->sectionName();
+  const KRVOptions* records[] = {&overview, &view, &print, &index, &matrix};
+  for (const KRVOptions* r : records) EXPECT_EQ(test::written(*r, false), "") << r->sectionName();
 }
 
 TEST_F(PreferenceRuleTest, LoadPreferencesTakesEachPresentResource) {
