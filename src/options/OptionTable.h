@@ -94,9 +94,20 @@ std::string plainValue(const R& r, const OptionRow<R>& row) {
   return {};
 }
 
+// Names written as they stand are still quoted when they would not read back unchanged: a
+// leading double quote or surrounding white space would be taken away by the reader.
+inline std::string bareUnlessMisread(const std::string& text) {
+  bool misread = !text.empty() &&
+                 (text.front() == '"' || std::isspace(static_cast<unsigned char>(text.front())) ||
+                  std::isspace(static_cast<unsigned char>(text.back())) ||
+                  text.find_first_of("\n\r") != std::string::npos);
+  return misread ? QuoteIfNeeded(text) : text;
+}
+
 template <class R>
 std::string fileValue(const R& r, const OptionRow<R>& row) {
   if (row.kind == OptionKind::kQuotedText) return QuoteIfNeeded(r.*fieldOf<R, std::string>(row));
+  if (row.kind == OptionKind::kText) return bareUnlessMisread(r.*fieldOf<R, std::string>(row));
   return plainValue(r, row);
 }
 

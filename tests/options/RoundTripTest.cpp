@@ -124,3 +124,23 @@ INSTANTIATE_TEST_SUITE_P(AllPreferences, RoundTripTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+// Names are written as they stand, except where the reader would change them.
+TEST(RoundTripTest, NamesThatWouldBeMisreadAreQuoted) {
+  MakeOptions m;
+  m.Kernel = " spaced ";
+  m.ASN1CoderPrefix = "\"q\" x \"y\"";
+  m.FileNamePrefix = "plain_prefix";
+  std::string text = test::written(m, true);
+  EXPECT_NE(text.find("Kernel=\" spaced \"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("FileNamePrefix=plain_prefix\n"), std::string::npos) << text;
+  MakeOptions fresh;
+  EXPECT_EQ(test::readSection(fresh, text), "");
+  EXPECT_TRUE(fresh == m) << text;
+}
+
+}  // namespace
+}  // namespace krv
