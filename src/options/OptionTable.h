@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -70,7 +71,8 @@ inline const PreferenceValue* presentPreference(std::string_view resource) {
 template <class R, class T>
 T R::*fieldOf(const OptionRow<R>& row) {
   auto* f = std::get_if<T R::*>(&row.field);
-  return f ? *f : nullptr;
+  assert(f && "the kind of an option row does not match its field");
+  return *f;
 }
 
 // The value as the system file writes it, unquoted ("True", "30", "Generate", a text).

@@ -32,6 +32,7 @@ TEST_F(PreferenceRuleTest, SectionsAgreeingWithThePreferencesHoldOnlyWhatHasNone
       {[] { return std::make_unique<DirectoryOptions>(); }, {}},
       {[] { return std::make_unique<ViewOptions>(); }, {}},
       {[] { return std::make_unique<PackOptions>(); }, {}},
+      {[] { return std::make_unique<StateMatrixOptions>(); }, {}},
       {[] { return std::make_unique<GeneratePackageOptions>(); }, {"DuplicateFile"}},
       {[] { return std::make_unique<PrintOptions>(); }, {"FirstPageNo", "PrintFrom", "PrintTo"}},
   };
@@ -120,6 +121,15 @@ TEST_F(PreferenceRuleTest, LoadPreferencesTakesEachPresentResource) {
   EXPECT_EQ(v.TreeRepresentation, ViewOptions::kTree);
   EXPECT_EQ(v.Scale, 150);
   EXPECT_EQ(test::written(v, true), "");
+
+  setPreference("Overview*Margin", "12");
+  setPreference("TE*StateMatrixFilter", "Idle");
+  OverviewDialogOptions overview;
+  overview.LoadPreferences();
+  EXPECT_EQ(overview.Margin, 12);
+  StateMatrixOptions matrix;
+  matrix.LoadPreferences();
+  EXPECT_EQ(matrix.Filter, "Idle");
 
   PrintOptions p;
   p.LoadPreferences();
