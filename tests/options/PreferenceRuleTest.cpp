@@ -5,6 +5,7 @@
 #include "OptionTestSupport.h"
 #include "options/AnalyzeOptions.h"
 #include "options/DirectoryOptions.h"
+#include "options/ImportOptions.h"
 #include "options/MakeOptions.h"
 #include "options/OptionRecords.h"
 #include "options/PrintOptions.h"
@@ -33,7 +34,10 @@ TEST_F(PreferenceRuleTest, SectionsAgreeingWithThePreferencesHoldOnlyWhatHasNone
       {[] { return std::make_unique<ViewOptions>(); }, {}},
       {[] { return std::make_unique<PackOptions>(); }, {}},
       {[] { return std::make_unique<StateMatrixOptions>(); }, {}},
-      {[] { return std::make_unique<GeneratePackageOptions>(); }, {"DuplicateFile"}},
+      {[] { return std::make_unique<GeneratePackageOptions>(); }, {}},
+      {[] { return std::make_unique<H2SDLOptions>(); }, {}},
+      {[] { return std::make_unique<CPP2SDLOptionsStruct>(); }, {}},
+      {[] { return std::make_unique<ChapterOptions>(); }, {}},
       {[] { return std::make_unique<PrintOptions>(); }, {"FirstPageNo", "PrintFrom", "PrintTo"}},
   };
   for (const Case& c : cases) {
