@@ -4,30 +4,49 @@ namespace krv {
 
 std::string_view entityKindWord(int kind) {
   switch (kind) {
-    case kSDLSystem: return "system";
-    case kSDLBlock: return "block";
-    case kSDLSubstructure: return "substructure";
-    case kSDLService: return "service";
-    case kSDLProcess: return "process";
-    case kSDLProcedure: return "procedure";
-    case kSDLMacro: return "macrodefinition";
-    case kSDLPackage: return "package";
-    case kSDLSystemType: return "system type";
-    case kSDLBlockType: return "block type";
-    case kSDLServiceType: return "service type";
-    case kSDLProcessType: return "process type";
-    case kSDLOperator: return "operator";
-    case 20: return "overview";
-    default: return "Unknown";
+    case kSDLSystem:
+      return "system";
+    case kSDLBlock:
+      return "block";
+    case kSDLSubstructure:
+      return "substructure";
+    case kSDLService:
+      return "service";
+    case kSDLProcess:
+      return "process";
+    case kSDLProcedure:
+      return "procedure";
+    case kSDLMacro:
+      return "macrodefinition";
+    case kSDLPackage:
+      return "package";
+    case kSDLSystemType:
+      return "system type";
+    case kSDLBlockType:
+      return "block type";
+    case kSDLServiceType:
+      return "service type";
+    case kSDLProcessType:
+      return "process type";
+    case kSDLOperator:
+      return "operator";
+    case 20:
+      return "overview";
+    default:
+      return "Unknown";
   }
 }
 
 std::string_view parameterKindText(int kind) {
   switch (kind) {
-    case SDLParameterKind::kIn: return "in";
-    case SDLParameterKind::kInOut: return "in/out";
-    case SDLParameterKind::kNone: return "";
-    default: return "Illegal kind";
+    case SDLParameterKind::kIn:
+      return "in";
+    case SDLParameterKind::kInOut:
+      return "in/out";
+    case SDLParameterKind::kNone:
+      return "";
+    default:
+      return "Illegal kind";
   }
 }
 

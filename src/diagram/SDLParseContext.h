@@ -57,10 +57,10 @@ struct SDLParseContext {
   std::vector<std::unique_ptr<SDLParseSyntaxNode>> nodes;
   SDLParseSyntaxNode* root = nullptr;
 
-  int scanPosition = 0;        // end of the last token read
-  bool lastWasKeyword = false; // the last token read was a keyword
+  int scanPosition = 0;         // end of the last token read
+  bool lastWasKeyword = false;  // the last token read was a keyword
   bool failed = false;
-  std::string message;         // the parser's own message on failure
+  std::string message;  // the parser's own message on failure
 };
 
 // Runs the grammar over ctx->text from ctx->startSymbol. On success ctx->root holds the node of

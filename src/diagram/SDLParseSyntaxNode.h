@@ -26,8 +26,7 @@ struct SDLParseLEXNameNode : SDLParseLEXNode {
 };
 
 struct SDLParseLEXIntegerNode : SDLParseLEXNode {
-  SDLParseLEXIntegerNode(int s, int e, std::string t)
-      : SDLParseLEXNode(s, e), text(std::move(t)) {}
+  SDLParseLEXIntegerNode(int s, int e, std::string t) : SDLParseLEXNode(s, e), text(std::move(t)) {}
   std::string text;  // the digits as written
 };
 
@@ -37,7 +36,8 @@ struct SDLParseName : SDLParseSyntaxNode {
 };
 
 struct SDLParsePathItem : SDLParseSyntaxNode {
-  SDLParsePathItem(int s, int e, int k, SDLParseName* n) : SDLParseSyntaxNode(s, e), kind(k), name(n) {}
+  SDLParsePathItem(int s, int e, int k, SDLParseName* n)
+      : SDLParseSyntaxNode(s, e), kind(k), name(n) {}
   int kind;
   SDLParseName* name;
 };

@@ -177,8 +177,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string sdlSyntaxErrorMessage(std::string_view text, int offset, std::string_view message) {
-  size_t at = static_cast<size_t>(std::clamp(offset, 0, static_cast<int>(std::min(
-                                                            text.size(), kMaxTextLength))));
+  size_t at = static_cast<size_t>(
+      std::clamp(offset, 0, static_cast<int>(std::min(text.size(), kMaxTextLength))));
   size_t from = at > kContext ? at - kContext : 0;
   size_t to = std::min(text.size(), at + kContext);
   std::string out = formatMessage(1006, "Syntax error at");
@@ -214,8 +214,7 @@ bool SDLParser::parseVirtualName(std::string_view text, SDLVirtuality* virtualit
 }
 
 bool SDLParser::parseProcedureReference(std::string_view text, SDLVirtuality* virtuality,
-                                        SDLExported* exported, SDLName* name,
-                                        SDLParseError* err) {
+                                        SDLExported* exported, SDLName* name, SDLParseError* err) {
   SDLParseContext ctx(text, SDLStartSymbol::kProcedureReference);
   if (!run(ctx, err)) return false;
   const auto* node = rootOf<SDLParseProcedureReference>(ctx);
@@ -228,9 +227,8 @@ bool SDLParser::parseProcedureReference(std::string_view text, SDLVirtuality* vi
   return true;
 }
 
-bool SDLParser::parseProcessReference(std::string_view text, SDLName* name,
-                                      SDLInstance* instances, SDLTypeExpression* type,
-                                      SDLParseError* err) {
+bool SDLParser::parseProcessReference(std::string_view text, SDLName* name, SDLInstance* instances,
+                                      SDLTypeExpression* type, SDLParseError* err) {
   SDLParseContext ctx(text, SDLStartSymbol::kProcessReference);
   if (!run(ctx, err)) return false;
   const auto* node = rootOf<SDLParseProcessReference>(ctx);
@@ -255,8 +253,8 @@ bool SDLParser::parseBlockReference(std::string_view text, SDLName* name, SDLIns
   return true;
 }
 
-bool SDLParser::parseServiceReference(std::string_view text, SDLName* name,
-                                      SDLTypeExpression* type, SDLParseError* err) {
+bool SDLParser::parseServiceReference(std::string_view text, SDLName* name, SDLTypeExpression* type,
+                                      SDLParseError* err) {
   SDLParseContext ctx(text, SDLStartSymbol::kProcessReference);
   if (!run(ctx, err)) return false;
   const auto* node = rootOf<SDLParseProcessReference>(ctx);
@@ -426,7 +424,8 @@ bool SDLParser::parseMSCHeading(std::string_view text, int* kind, std::string* n
     return false;
   }
   if (kind) *kind = code;
-  if (name) *name = blank == std::string_view::npos ? std::string() : std::string(text.substr(blank + 1));
+  if (name)
+    *name = blank == std::string_view::npos ? std::string() : std::string(text.substr(blank + 1));
   return true;
 }
 

@@ -15,9 +15,9 @@
 namespace krv {
 
 struct SDLParseError {
-  int offset = -100;        // where in the text the error was found
-  std::string message;      // the text shown to the user
-  bool secondary = false;   // the offset is that of a construct, not the scanner's position
+  int offset = -100;       // where in the text the error was found
+  std::string message;     // the text shown to the user
+  bool secondary = false;  // the offset is that of a construct, not the scanner's position
 };
 
 class SDLParser {
@@ -34,8 +34,8 @@ class SDLParser {
                                                     SDLParseError* err);
   // name [(initial, maximum)] [: type expression]
   [[nodiscard]] static bool parseProcessReference(std::string_view text, SDLName* name,
-                                                  SDLInstance* instances,
-                                                  SDLTypeExpression* type, SDLParseError* err);
+                                                  SDLInstance* instances, SDLTypeExpression* type,
+                                                  SDLParseError* err);
   // name [(number)] [: type expression]
   [[nodiscard]] static bool parseBlockReference(std::string_view text, SDLName* name,
                                                 SDLInstance* instances, SDLTypeExpression* type,
