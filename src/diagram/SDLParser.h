@@ -3,7 +3,7 @@
 //
 // Each operation returns true on success and fills the items it was given (a null item is not
 // wanted). On failure it returns false, fills *err when given and leaves the items untouched.
-// Parses keep no shared state: any number may run, on any thread.
+// Each parse has its own scanner and syntax tree; parses share no state.
 #pragma once
 
 #include <string>
