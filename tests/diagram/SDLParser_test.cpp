@@ -571,7 +571,19 @@ TEST(SDLParserTest, DeepNestingIsAStackOverflowAndTheNextParseStartsClean) {
     SDLParseError err;
     ASSERT_FALSE(SDLParser::parseClassAttribute(text, &attribute, &err)) << open;
     EXPECT_NE(err.message.find("\nyacc stack overflow"), std::string::npos) << err.message;
+    if (open == "(") {
+      EXPECT_EQ(err.message, syntaxError("...((((((((((??"
+                                         "((((((((((...",
+                                         "yacc stack overflow"));
+    }
   }
+  // Long flat input needs no depth.
+  std::string uses;
+  for (int i = 0; i < 50000; ++i) uses += "use P" + std::to_string(i) + ";\n";
+  std::vector<SDLName> packages;
+  ASSERT_TRUE(SDLParser::parseUseClause(uses, &packages, nullptr));
+  ASSERT_EQ(packages.size(), 50000u);
+  EXPECT_EQ(packages.back().value, "P49999");
   // Moderate nesting is fine, and a parse after the overflow sees nothing of it.
   std::string text = "P(" + std::string(100, '(') + "1" + std::string(100, ')') + ")";
   SDLInstance instances;
