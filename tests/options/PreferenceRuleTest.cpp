@@ -1,6 +1,7 @@
 // Which keys a section holds against the user's preferences, what LoadPreferences takes from
 // them, and the compare of two records.
 #include <functional>
+#include <map>
 
 #include "OptionTestSupport.h"
 #include "options/AnalyzeOptions.h"
@@ -201,6 +202,49 @@ TEST(CompareTest, RecordSpecificNamesAndRules) {
             "ShowLongMenus differs: True False\n"
             "TreeRepresentation differs: List Tree\n"
             "TargetLanguage differs: Cvorn X\n");
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+template <class R>
+void collectResources(std::span<const OptionRow<R>> rows, std::vector<std::string_view>* out) {
+  for (const OptionRow<R>& row : rows)
+    if (!row.resource.empty()) out->push_back(row.resource);
+}
+
+// A resource missing from the registry could never be set by the user, and a key registered
+// twice would be reset to the wrong default.
+TEST(PreferenceRegistryTest, EveryResourceOfTheRecordsIsRegisteredOnce) {
+  std::map<std::string_view, int> registered;
+  for (auto rows : {sharedPreferenceRows(), trellisorPreferenceRows(), printPreferenceRows(),
+                    otherPreferenceRows()})
+    for (const PreferenceRow& row : rows) ++registered[row.key];
+  for (const auto& [key, count] : registered) EXPECT_EQ(count, 1) << key;
+
+  std::vector<std::string_view> resources;
+  collectResources(AnalyzeOptions::rows(), &resources);
+  collectResources(MakeOptions::rows(), &resources);
+  collectResources(DirectoryOptions::rows(), &resources);
+  collectResources(H2SDLOptions::rows(), &resources);
+  collectResources(CPP2SDLOptionsStruct::rows(), &resources);
+  collectResources(StateMatrixOptions::rows(), &resources);
+  collectResources(IndexOptions::rows(), &resources);
+  collectResources(GeneratePackageOptions::rows(), &resources);
+  collectResources(PackOptions::rows(), &resources);
+  collectResources(ChapterOptions::rows(), &resources);
+  collectResources(OverviewDialogOptions::rows(), &resources);
+  collectResources(ViewOptions::rows(), &resources);
+  collectResources(PrintOptions::sectionRows(), &resources);
+  collectResources(PrintOptions::jobRows(), &resources);
+  collectResources(PrintOptions::preferenceRows(), &resources);
+  for (std::string_view resource : resources) {
+    if (resource.starts_with("MSCE*")) continue;  // the MSC editor's family is not carried
+    EXPECT_TRUE(registered.contains(resource)) << resource;
+  }
 }
 
 }  // namespace
