@@ -79,9 +79,7 @@ void KWApp::fatalError(std::string_view text) {
 
 void KWApp::AppHandleTimer(KWTimer&) { writeAppLog("KWApp::AppHandleTimer: Unhandled timer"); }
 
-bool KWApp::handleMessage(int number, int sender, std::string_view body) {
-  return messageHook(number, sender, body);
-}
+bool KWApp::handleMessage(int, int, std::string_view) { return false; }
 
 bool KWApp::messageHook(int, int, std::string_view) { return false; }
 
