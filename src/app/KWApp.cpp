@@ -138,7 +138,7 @@ bool KWApp::SetNoBusy() {
   return true;
 }
 
-bool KWApp::connectToBroker() {
+bool KWApp::connectToBroker(std::string* errOut) {
   if (!connect_) return false;
   if (!broker_) {
     writeAppLog("Starting without virodezadu");
@@ -146,7 +146,9 @@ bool KWApp::connectToBroker() {
   }
   std::string err;
   if (!broker_->connect(toolType(), &grantedId_, &err)) {
-    writeAppLog(err.empty() ? "Starting without virodezadu" : err);
+    grantedId_ = 0;
+    if (errOut && !err.empty()) *errOut = err;
+    else writeAppLog(err.empty() ? "Starting without virodezadu" : err);
     return false;
   }
   std::signal(SIGPIPE, SIG_IGN);

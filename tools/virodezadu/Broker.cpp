@@ -35,11 +35,6 @@ void onSignal(int sig) {
   errno = saved;
 }
 
-bool setNonBlocking(int fd) {
-  int fl = ::fcntl(fd, F_GETFL);
-  return fl >= 0 && ::fcntl(fd, F_SETFL, fl | O_NONBLOCK) == 0;
-}
-
 std::string sysError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 }  // namespace
 
