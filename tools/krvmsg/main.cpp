@@ -42,7 +42,7 @@ class KrvMsg final : public KWConsoleApplication {
   std::string toolName() const override { return "krvmsg"; }
   int toolType() const override { return type_; }
   bool usesViroDezaduByDefault() const override { return true; }
-  int start(int argc, char** argv) override {
+  int start(int, char**) override {
     int r = startCommand();
     // The exit code the framework broadcasts: 2 reads as success.
     return r == 1 ? 1 : (exitCode == kOk ? 2 : 0);
