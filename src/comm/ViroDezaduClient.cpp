@@ -90,6 +90,14 @@ void ViroDezaduClient::release() {
   id_ = 0;
 }
 
+void ViroDezaduClient::adopt(int fd, int id) {
+  closeSocket();
+  fd_ = fd;
+  id_ = id;
+  connected_ = true;
+  lastError_ = 0;
+}
+
 int ViroDezaduClient::makeSocket() {
   fd_ = ::socket(tcp_ ? AF_INET : AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd_ < 0) return fail(tcp_ ? 1004 : 1003);

@@ -44,6 +44,8 @@ class ViroDezaduClient {
   int disconnect();
   // Forgets the connection without sending anything (a child after fork).
   void release();
+  // Takes over a socket that is already connected and identified as id (tests, benchmarks).
+  void adopt(int fd, int id);
 
   // receiver < 1 gives 1009.
   int sendTo(long message, std::string_view body, long receiver);
