@@ -44,7 +44,13 @@ class BodyReader {
 std::string_view bodyText(std::string_view wireBody);
 
 // Reply status tokens.
-enum class ReplyStatus : int { kSuccess = 0, kRefused = 1, kFailure = 2, kNote = 3, kUnreadable = 4 };
+enum class ReplyStatus : int {
+  kSuccess = 0,
+  kRefused = 1,
+  kFailure = 2,
+  kNote = 3,
+  kUnreadable = 4
+};
 
 struct Reply {
   ReplyStatus status = ReplyStatus::kUnreadable;

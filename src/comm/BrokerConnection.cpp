@@ -25,7 +25,8 @@ bool knownStatus(StatusCode code) {
 }
 }  // namespace
 
-BrokerConnection::BrokerConnection(KWApp& app, ViroDezaduClient& client) : app_(app), client_(client) {
+BrokerConnection::BrokerConnection(KWApp& app, ViroDezaduClient& client)
+    : app_(app), client_(client) {
   gInstance = this;
 }
 
@@ -57,7 +58,8 @@ void BrokerConnection::disconnect() {
   if (client_.connected()) client_.disconnect();
 }
 
-bool BrokerConnection::sendMessage(int receiver, int message, std::string_view body, KWOutputStream* err) {
+bool BrokerConnection::sendMessage(int receiver, int message, std::string_view body,
+                                   KWOutputStream* err) {
   if (client_.sendTo(message, wireBody(body), receiver) == 0) return true;
   KWOutputStream& out = err ? *err : app_.appLog();
   out.print("SendMessage: " + statusText(client_.lastError()) + "\n");
@@ -71,7 +73,9 @@ bool BrokerConnection::broadcastMessage(int message, std::string_view body, KWOu
   return false;
 }
 
-void BrokerConnection::broadcast(int message, std::string_view body) { broadcastMessage(message, body); }
+void BrokerConnection::broadcast(int message, std::string_view body) {
+  broadcastMessage(message, body);
+}
 
 void BrokerConnection::broadcastExitCode(std::string_view body) {
   broadcastMessage(kSEEXITCODENOTIFY, body);
@@ -156,9 +160,9 @@ CallResult BrokerConnection::call(int receiver, int request, std::string_view bo
   calls_.erase(std::remove(calls_.begin(), calls_.end(), &pc), calls_.end());
   if (!pc.done) {
     finishCall(pc, ReplyStatus::kFailure,
-               !ok ? std::string(app_.loop().lastError())
-                   : client_.connected() ? "RPC ended: the application is quitting"
-                                         : statusText(client_.lastError()));
+               !ok                   ? std::string(app_.loop().lastError())
+               : client_.connected() ? "RPC ended: the application is quitting"
+                                     : statusText(client_.lastError()));
   }
   return pc.result;
 }
@@ -199,16 +203,22 @@ bool BrokerConnection::receiveOne() {
 
 void BrokerConnection::onReadable() { receiveOne(); }
 
+bool BrokerConnection::urgent(const Message& m) const {
+  int n = static_cast<int>(m.number);
+  return n == kSERPCCANCELNOTIFY || n == kSEOPFAILED || n == kSELOCK || n == kSEUNLOCK ||
+         (messageClass(n) == MessageClass::kRequest && app_.requestAllowedWhileBusy(n));
+}
+
 BrokerConnection::Action BrokerConnection::decide(const Message& m) const {
   int n = static_cast<int>(m.number);
   int sender = static_cast<int>(m.sender);
   switch (messageClass(n)) {
     case MessageClass::kNotification:
-      if (n == kSERPCCANCELNOTIFY || n == kSEOPFAILED) return Action::kNow;
+      if (urgent(m)) return Action::kNow;
       if ((lockOwner_ != 0 && sender != lockOwner_) || inCall()) return Action::kDefer;
       return Action::kNow;
     case MessageClass::kRequest:
-      if (n == kSELOCK || n == kSEUNLOCK || app_.requestAllowedWhileBusy(n)) return Action::kNow;
+      if (urgent(m)) return Action::kNow;
       if (lockOwner_ != 0 && sender != lockOwner_) return Action::kRefuseLocked;
       if (inCall()) return Action::kRefuseInCall;
       if (app_.busy() && !(lockOwner_ != 0 && sender == lockOwner_ && app_.busyStack().size() == 1))
@@ -223,8 +233,12 @@ void BrokerConnection::act(Action a, const Message& m) {
   int n = static_cast<int>(m.number);
   int sender = static_cast<int>(m.sender);
   switch (a) {
-    case Action::kNow: handle(m); break;
-    case Action::kDefer: deferred_.push_back(m); break;
+    case Action::kNow:
+      handle(m);
+      break;
+    case Action::kDefer:
+      deferred_.push_back(m);
+      break;
     case Action::kRefuseLocked:
       refusedReply(sender, n, "Locked by " + toolNameOf(lockOwner_));
       break;
@@ -259,7 +273,10 @@ void BrokerConnection::dispatch(const Message& m) {
       app_.writeAppLog("Illegal message class: " + std::to_string(n));
       return;
   }
-  act(deferred_.empty() ? decide(m) : Action::kDefer, m);
+  Action a = decide(m);
+  // Keep the order of what waits: nothing overtakes the queue but the urgent messages.
+  if (a == Action::kNow && !deferred_.empty() && !urgent(m)) a = Action::kDefer;
+  act(a, m);
   if (!deferred_.empty()) offerDeferred();
 }
 
@@ -279,20 +296,27 @@ void BrokerConnection::notedAtOnce(const Message& m) {
   switch (m.number) {
     case kSESTARTNOTIFY: {
       long long type = 0;
-      if (BodyReader(m.body).readInt(&type) && sender > 0) knownTypes_[sender] = static_cast<int>(type);
+      if (BodyReader(m.body).readInt(&type) && sender > 0)
+        knownTypes_[sender] = static_cast<int>(type);
       break;
     }
-    case kSESTOPNOTIFY: toolStopped(sender); break;
-    case kSEOPFAILED: opFailed(bodyText(m.body)); break;
+    case kSESTOPNOTIFY:
+      toolStopped(sender);
+      break;
+    case kSEOPFAILED:
+      opFailed(bodyText(m.body));
+      break;
     case kSERPCCANCELNOTIFY: {
       PendingCall* target = nullptr;
       for (PendingCall* c : calls_)
         if (!c->done && c->receiver == sender) target = c;
       if (!target && !calls_.empty()) target = calls_.back();
-      if (target) finishCall(*target, ReplyStatus::kFailure, "RPC was terminated by SERPCCANCELNOTIFY");
+      if (target)
+        finishCall(*target, ReplyStatus::kFailure, "RPC was terminated by SERPCCANCELNOTIFY");
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -325,9 +349,9 @@ void BrokerConnection::opFailed(std::string_view body) {
   if (in.readInt(&message) && in.readInt(&zero) && in.readInt(&code) && in.readInt(&receiver) &&
       code >= 0 && code <= 0xffff)
     status = static_cast<StatusCode>(code);
-  std::string text = knownStatus(status) ? statusText(status)
-                                         : formatMessage(1062, " Vantril error code: %1",
-                                                         {std::to_string(status)});
+  std::string text = knownStatus(status)
+                         ? statusText(status)
+                         : formatMessage(1062, " Vantril error code: %1", {std::to_string(status)});
   for (PendingCall* c : calls_) {
     if (!c->done && c->receiver == receiver && c->replyNumber == message + kReplyOffset) {
       finishCall(*c, ReplyStatus::kFailure, text);
@@ -391,7 +415,8 @@ void installBrokerClient(KWApp& app) {
   app.setBrokerLink(conn.get());
   KWApp::setToolTypeLookup([](std::string_view name) { return toolTypeFromName(name); });
   KWBroadcastLog::setSender([](int message, std::string_view quotedLine) {
-    if (BrokerConnection* c = BrokerConnection::instance()) c->broadcastMessage(message, quotedLine);
+    if (BrokerConnection* c = BrokerConnection::instance())
+      c->broadcastMessage(message, quotedLine);
   });
 }
 

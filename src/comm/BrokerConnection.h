@@ -38,8 +38,12 @@ class RPCCheckTimer final : public KWTimer {
  public:
   static constexpr unsigned kTickMs = 5000;
   static constexpr int kNoTimeout = 32000;
-  RPCCheckTimer(BrokerConnection& conn, PendingCall& call, int timeoutSeconds, std::string calledName)
-      : conn_(conn), call_(call), timeoutSeconds_(timeoutSeconds), calledName_(std::move(calledName)) {}
+  RPCCheckTimer(BrokerConnection& conn, PendingCall& call, int timeoutSeconds,
+                std::string calledName)
+      : conn_(conn),
+        call_(call),
+        timeoutSeconds_(timeoutSeconds),
+        calledName_(std::move(calledName)) {}
   bool expire() override;
 
  private:
@@ -94,6 +98,7 @@ class BrokerConnection final : public BrokerLink {
   friend class RPCCheckTimer;
   bool receiveOne();
   Action decide(const Message& m) const;
+  bool urgent(const Message& m) const;
   void act(Action a, const Message& m);
   void handle(const Message& m);
   void defaultHandler(int number, int sender, std::string_view body);

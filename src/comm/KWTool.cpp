@@ -83,7 +83,8 @@ void KWTool::startReplied(std::string_view body) {
   } else if (r.status != ReplyStatus::kSuccess && r.status != ReplyStatus::kNote) {
     line += ". SESTART ERROR - Tool failed";
   } else {
-    const std::string& tok = r.status == ReplyStatus::kNote ? r.text : (r.tokens.empty() ? std::string() : r.tokens[0]);
+    const std::string& tok =
+        r.status == ReplyStatus::kNote ? r.text : (r.tokens.empty() ? std::string() : r.tokens[0]);
     BodyReader in(tok);
     if (!in.readInt(&pid) || pid <= 0 || pid > 0x7fffffffLL) {
       line += ". SESTART ERROR - bogus pId";
@@ -118,7 +119,8 @@ bool KWTool::getToolPid(std::string* err) {
   CallResult r;
   if (conn) r = conn->call(0, kSEGETTOOLPID, BodyWriter().add(type_).str(), "ViroDezadu");
   if (!conn || !r.delivered || r.reply.status != ReplyStatus::kSuccess || r.reply.tokens.empty()) {
-    *err = "GetToolPid failed: " + (conn ? r.reply.text : std::string("Not connected to virodezadu"));
+    *err =
+        "GetToolPid failed: " + (conn ? r.reply.text : std::string("Not connected to virodezadu"));
     debugLine(*err);
     return false;
   }
@@ -146,6 +148,8 @@ bool KWTool::sendRequest(int message, std::string_view body) {
   return conn && running() && conn->sendMessage(id_, message, body);
 }
 
-bool KWTool::sendNotification(int message, std::string_view body) { return sendRequest(message, body); }
+bool KWTool::sendNotification(int message, std::string_view body) {
+  return sendRequest(message, body);
+}
 
 }  // namespace krv

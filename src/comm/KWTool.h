@@ -50,9 +50,9 @@ class KWTool {
 };
 
 // The class tree of the proxies; each knows its tool type.
-#define KRV_TOOL_CLASS(Name, Base, Type)                                   \
-  class Name : public Base {                                               \
-   public:                                                                 \
+#define KRV_TOOL_CLASS(Name, Base, Type)                                                   \
+  class Name : public Base {                                                               \
+   public:                                                                                 \
     explicit Name(int type = Type, std::string name = {}) : Base(type, std::move(name)) {} \
   };
 

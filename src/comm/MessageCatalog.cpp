@@ -329,10 +329,14 @@ const EnumConverter& messageNames() {
 
 MessageClass messageClass(long number) {
   switch ((number % 1000) / 100) {
-    case 0: return MessageClass::kNotification;
-    case 1: return MessageClass::kRequest;
-    case 2: return MessageClass::kReply;
-    default: return MessageClass::kIllegal;
+    case 0:
+      return MessageClass::kNotification;
+    case 1:
+      return MessageClass::kRequest;
+    case 2:
+      return MessageClass::kReply;
+    default:
+      return MessageClass::kIllegal;
   }
 }
 
@@ -345,7 +349,8 @@ long messageNumber(std::string_view nameOrNumber) {
     return (*end == '\0' && n >= 0 && n <= 0x7fffffffL) ? n : -1;
   }
   std::string upper;
-  for (char c : nameOrNumber) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : nameOrNumber)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   long n = messageNames().number(upper);
   return n == kSENOMESSAGE && upper != "SENOMESSAGE" ? -1 : n;
 }

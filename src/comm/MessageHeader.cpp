@@ -31,8 +31,9 @@ MessageHeader decodeHeader(std::span<const std::uint8_t, kHeaderSize> in) {
 }
 
 std::uint32_t timeField(int hour, int minute, int second, int millisecond) {
-  return static_cast<std::uint32_t>(hour) * 10000000u + static_cast<std::uint32_t>(minute) * 100000u +
-         static_cast<std::uint32_t>(second) * 1000u + static_cast<std::uint32_t>(millisecond);
+  return static_cast<std::uint32_t>(hour) * 10000000u +
+         static_cast<std::uint32_t>(minute) * 100000u + static_cast<std::uint32_t>(second) * 1000u +
+         static_cast<std::uint32_t>(millisecond);
 }
 
 std::uint32_t timeFieldNow() {

@@ -84,7 +84,8 @@ std::string toolDisplayNameOf(int type) {
 
 int toolTypeFromName(std::string_view name) {
   std::string upper;
-  for (char c : name) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  for (char c : name)
+    upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   if (upper.rfind("SET_", 0) != 0) upper = "SET_" + upper;
   return static_cast<int>(toolTypeNames().number(upper));
 }

@@ -7,8 +7,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -245,7 +245,9 @@ int ViroDezaduClient::sendTo(long message, std::string_view body, long receiver)
   return send(message, body, static_cast<std::uint32_t>(receiver));
 }
 
-int ViroDezaduClient::broadcast(long message, std::string_view body) { return send(message, body, 0); }
+int ViroDezaduClient::broadcast(long message, std::string_view body) {
+  return send(message, body, 0);
+}
 
 int ViroDezaduClient::send(long message, std::string_view body, std::uint32_t receiver) {
   if (!connected_) return fail(1001);

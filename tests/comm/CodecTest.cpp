@@ -33,11 +33,16 @@ TEST(BodyWriter, QuotesWhatCannotStandBare) {
     std::string_view in;
     std::string_view out;
   } cases[] = {
-      {"plain", "plain "},        {"two words", "\"two words\" "}, {"", "\"\" "},
-      {"say\"hi\"", "\"say\\\"hi\\\"\" "}, {"a\\b c", "\"a\\\\b c\" "}, {"tab\there", "\"tab\there\" "},
+      {"plain", "plain "},
+      {"two words", "\"two words\" "},
+      {"", "\"\" "},
+      {"say\"hi\"", "\"say\\\"hi\\\"\" "},
+      {"a\\b c", "\"a\\\\b c\" "},
+      {"tab\there", "\"tab\there\" "},
   };
   for (const Case& c : cases) EXPECT_EQ(BodyWriter().add(c.in).str(), c.out) << c.in;
-  EXPECT_EQ(BodyWriter().add(-12).add("x", true).addList({"a", "b c"}).str(), "-12 \"x\" 2 a \"b c\" ");
+  EXPECT_EQ(BodyWriter().add(-12).add("x", true).addList({"a", "b c"}).str(),
+            "-12 \"x\" 2 a \"b c\" ");
 }
 
 TEST(BodyReader, ReadsWhatTheWriterWrites) {
@@ -82,11 +87,14 @@ TEST(Reply, ReadsEveryStatus) {
       {"2 \"Trellisor - Service not supported\" ", -1, ReplyStatus::kFailure,
        "Trellisor - Service not supported", 0},
       {"3 17 ", -1, ReplyStatus::kNote, "17", 0},
-      {"0 a b ", 1, ReplyStatus::kUnreadable, "Error parsing reply: Too many arguments (expected 1)", 0},
+      {"0 a b ", 1, ReplyStatus::kUnreadable,
+       "Error parsing reply: Too many arguments (expected 1)", 0},
       {"", -1, ReplyStatus::kUnreadable, "Error parsing reply: missing status", 0},
       {"7 x", -1, ReplyStatus::kUnreadable, "Error parsing reply: illegal status 7", 0},
-      {"2 \"open", -1, ReplyStatus::kUnreadable, "Error parsing reply: Unterminated <string> parameter", 0},
-      {"2 one two", -1, ReplyStatus::kUnreadable, "Error parsing reply: Too many arguments (expected 1)", 0},
+      {"2 \"open", -1, ReplyStatus::kUnreadable,
+       "Error parsing reply: Unterminated <string> parameter", 0},
+      {"2 one two", -1, ReplyStatus::kUnreadable,
+       "Error parsing reply: Too many arguments (expected 1)", 0},
   };
   for (const Case& c : cases) {
     Reply r = readReply(c.body, c.expected);
@@ -136,8 +144,9 @@ TEST(ToolTypes, NamesTurnIntoTypes) {
   struct Case {
     std::string_view name;
     int type;
-  } cases[] = {{"sdle", 6000},     {"SET_SDLE", 6000}, {"trellisor", 5000}, {"Set_Post", 1000},
-               {"nosuchtool", 0}, {"", 0},            {"SET_", 0}};
+  } cases[] = {{"sdle", 6000},     {"SET_SDLE", 6000}, {"trellisor", 5000},
+               {"Set_Post", 1000}, {"nosuchtool", 0},  {"", 0},
+               {"SET_", 0}};
   for (const Case& c : cases) EXPECT_EQ(toolTypeFromName(c.name), c.type) << c.name;
   EXPECT_EQ(toolDisplayNameOf(5000), "Trellisor");
   EXPECT_EQ(toolDisplayNameOf(35000), "OM/SC/HMSC/DP Editor");

@@ -3,7 +3,8 @@
 //                                                   1: not delivered
 //   krvmsg [options] broadcast MESSAGE [BODY]
 //   krvmsg [options] listen [-n COUNT] [-silent] [-ready] [MESSAGE ...]
-//   krvmsg [options] run [-log MESSAGE] COMMAND      a detached command reporting through the broker
+//   krvmsg [options] run [-log MESSAGE] COMMAND      a detached command reporting through the
+//   broker
 #include <unistd.h>
 
 #include <cstdio>
@@ -131,7 +132,8 @@ int KrvMsg::send(const std::vector<std::string>& a) {
       exitCode = kOk;
       break;
     default:
-      std::printf("%d %s\n", static_cast<int>(r.reply.status), quoteString(r.reply.text, true).c_str());
+      std::printf("%d %s\n", static_cast<int>(r.reply.status),
+                  quoteString(r.reply.text, true).c_str());
       exitCode = kRefused;
   }
   std::fflush(stdout);
@@ -213,9 +215,12 @@ void KrvMsg::sessionLine(const std::string& line) {
   std::string cmd = words[0];
   words.erase(words.begin());
   exitCode = kOk;
-  if (cmd == "send") send(words);
-  else if (cmd == "broadcast") broadcastCmd(words);
-  else fail(kUsageError, "unknown session command: " + cmd);
+  if (cmd == "send")
+    send(words);
+  else if (cmd == "broadcast")
+    broadcastCmd(words);
+  else
+    fail(kUsageError, "unknown session command: " + cmd);
   std::printf("done %d\n", exitCode);
   std::fflush(stdout);
 }

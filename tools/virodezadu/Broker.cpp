@@ -100,7 +100,8 @@ bool Broker::open(std::string* err) {
   if (tcpFd_ >= 0) ::setsockopt(tcpFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   socklen_t len = sizeof in;
   if (tcpFd_ < 0 || ::bind(tcpFd_, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 ||
-      ::listen(tcpFd_, 128) != 0 || ::getsockname(tcpFd_, reinterpret_cast<sockaddr*>(&in), &len) != 0) {
+      ::listen(tcpFd_, 128) != 0 ||
+      ::getsockname(tcpFd_, reinterpret_cast<sockaddr*>(&in), &len) != 0) {
     *err = sysError("TCP port");
     return false;
   }
@@ -251,8 +252,9 @@ void Broker::queueRaw(Client& c, const MessageHeader& h, std::string_view body) 
 
 void Broker::queue(Client& c, std::uint32_t message, std::uint32_t sender, std::uint32_t receiver,
                    std::string_view body) {
-  queueRaw(c, MessageHeader{message, static_cast<std::uint32_t>(body.size()), sender, receiver,
-                            timeFieldNow()},
+  queueRaw(c,
+           MessageHeader{message, static_cast<std::uint32_t>(body.size()), sender, receiver,
+                         timeFieldNow()},
            body);
 }
 

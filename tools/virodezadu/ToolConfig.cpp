@@ -10,7 +10,8 @@ namespace krv {
 namespace {
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -52,7 +53,8 @@ bool ToolConfig::parse(std::string_view text, std::string_view fileName, std::st
     std::string_view typeWord = word(&line);
     long type = 0;
     if (!number(typeWord, &type)) type = toolTypeFromName(typeWord);
-    if (type <= 0 || type % 1000 != 0) return bad("unknown tool type '" + std::string(typeWord) + "'");
+    if (type <= 0 || type % 1000 != 0)
+      return bad("unknown tool type '" + std::string(typeWord) + "'");
     long max = 0;
     std::string_view maxWord = word(&line);
     if (!number(maxWord, &max)) return bad("the instance limit must be a number");
