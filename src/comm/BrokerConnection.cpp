@@ -273,10 +273,9 @@ void BrokerConnection::dispatch(const Message& m) {
       app_.writeAppLog("Illegal message class: " + std::to_string(n));
       return;
   }
-  Action a = decide(m);
-  // Keep the order of what waits: nothing overtakes the queue but the urgent messages.
-  if (a == Action::kNow && !deferred_.empty() && !urgent(m)) a = Action::kDefer;
-  act(a, m);
+  // What may be handled now is, even when others wait: the lock owner's requests must pass the
+  // notifications that wait for its unlock.
+  act(decide(m), m);
   if (!deferred_.empty()) offerDeferred();
 }
 

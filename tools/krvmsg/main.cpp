@@ -28,8 +28,10 @@ const char kUsage[] =
     "usage: krvmsg [-timeout SECONDS] [-type TOOLTYPE] COMMAND ...\n"
     "  send RECEIVER MESSAGE [BODY]       send a request or notification; prints the reply\n"
     "  broadcast MESSAGE [BODY]           broadcast a notification\n"
-    "  listen [-n COUNT] [-silent] [-ready] [MESSAGE ...]\n"
-    "                                     print incoming messages: NAME SENDER BODY\n"
+    "  listen [-n COUNT] [-silent] [-quiet] [-ready] [MESSAGE ...]\n"
+    "                                     print incoming messages: NAME SENDER BODY;\n"
+    "                                     -silent never answers requests, -quiet prints only\n"
+    "                                     \"received N\" after COUNT messages\n"
     "  run [-log MESSAGE] COMMAND         run COMMAND detached; its output is broadcast\n"
     "  session                            read send/broadcast commands from standard input,\n"
     "                                     one per line, on one connection; prints \"ready ID\"\n"
@@ -71,6 +73,9 @@ class KrvMsg final : public KWConsoleApplication {
   std::set<long> filter_;
   long remaining_ = -1;
   bool silent_ = false;
+  bool quiet_ = false;
+  bool listening_ = false;
+  long received_ = 0;
   std::string pending_;
 };
 
@@ -85,6 +90,8 @@ bool KrvMsg::resolveReceiver(const std::string& text, int* id) {
       return true;
     }
     type = static_cast<int>(n);
+  } else if (text == "virodezadu" || text == "ViroDezadu") {
+    type = kSET_POST;
   } else {
     type = toolTypeFromName(text);
     if (type == 0) return fail(kUsageError, "unknown tool type: " + text) && false;
@@ -157,6 +164,8 @@ int KrvMsg::listen(const std::vector<std::string>& a) {
       remaining_ = std::strtol(a[++i].c_str(), nullptr, 10);
     } else if (a[i] == "-silent") {
       silent_ = true;
+    } else if (a[i] == "-quiet") {
+      quiet_ = true;
     } else if (a[i] == "-ready") {
       ready = true;
     } else if (long m = messageNumber(a[i]); m >= 0) {
@@ -165,6 +174,7 @@ int KrvMsg::listen(const std::vector<std::string>& a) {
       return fail(kUsageError, "unknown message: " + a[i]);
     }
   }
+  listening_ = true;
   if (ready) {
     std::printf("ready %d\n", viroDezaduId());
     std::fflush(stdout);
@@ -174,12 +184,20 @@ int KrvMsg::listen(const std::vector<std::string>& a) {
 
 bool KrvMsg::handleMessage(int number, int sender, std::string_view body) {
   bool request = messageClass(number) == MessageClass::kRequest;
+  if (!listening_) return false;
   if (remaining_ != 0 && (filter_.empty() || filter_.count(number))) {
     const char* name = messageNames().has(number) ? messageNames().name(number) : nullptr;
     std::string shown = name ? name : std::to_string(number);
-    std::printf("%s %d %.*s\n", shown.c_str(), sender, static_cast<int>(body.size()), body.data());
-    std::fflush(stdout);
-    if (remaining_ > 0 && --remaining_ == 0) quitRequest(2);
+    ++received_;
+    if (!quiet_) {
+      std::printf("%s %d %.*s\n", shown.c_str(), sender, static_cast<int>(body.size()), body.data());
+      std::fflush(stdout);
+    }
+    if (remaining_ > 0 && --remaining_ == 0) {
+      if (quiet_) std::printf("received %ld\n", received_);
+      std::fflush(stdout);
+      quitRequest(2);
+    }
   }
   // A silent listener stands in for a tool that never answers.
   return request && silent_;
