@@ -34,7 +34,8 @@ bool GraphicsApplication::initialize(int argc, char** argv) {
     std::string err;
     // Asked to work with the other tools, a tool that cannot reach them stops here.
     if (!connectToBroker(&err) && !err.empty()) fatalError(err);
-    if (viroDezaduId() > 0 && !viroDezaduConnected()) fatalError("can't add virodezadu input for select");
+    if (viroDezaduId() > 0 && !viroDezaduConnected())
+      fatalError("can't add virodezadu input for select");
   }
   return true;
 }

@@ -147,8 +147,10 @@ bool KWApp::connectToBroker(std::string* errOut) {
   std::string err;
   if (!broker_->connect(toolType(), &grantedId_, &err)) {
     grantedId_ = 0;
-    if (errOut && !err.empty()) *errOut = err;
-    else writeAppLog(err.empty() ? "Starting without virodezadu" : err);
+    if (errOut && !err.empty())
+      *errOut = err;
+    else
+      writeAppLog(err.empty() ? "Starting without virodezadu" : err);
     return false;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -246,7 +248,8 @@ int KWApp::Start(int argc, char** argv) {
   for (auto& s : app->args_) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   int cargc = static_cast<int>(app->args_.size());
-  if (!app->initialize(cargc, cargv.data())) app->fatalError("Application class initialization failed");
+  if (!app->initialize(cargc, cargv.data()))
+    app->fatalError("Application class initialization failed");
 
   app->SetBusy("start");
   int result = app->start(cargc, cargv.data());

@@ -34,7 +34,8 @@ class Tools : public ::testing::Test {
     char tmpl[] = "/tmp/krvtoolsXXXXXX";
     dir_ = ::mkdtemp(tmpl);
     ::setenv("krvtmp", dir_.c_str(), 1);
-    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout", "DISPLAY"})
+    for (const char* v :
+         {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout", "DISPLAY"})
       ::unsetenv(v);
   }
   void TearDown() override {
@@ -107,7 +108,8 @@ TEST_F(Tools, TrellisorAnnouncesItselfAndAnswersTheFrameworkRequests) {
   Process& t = spawn({binary("trellisor"), "-post", "-nographics"});
   std::string line;
   ASSERT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()), &line));
-  EXPECT_EQ(line, "SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 " + binary("trellisor") + " ");
+  EXPECT_EQ(line,
+            "SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 " + binary("trellisor") + " ");
 
   struct Case {
     std::vector<std::string> args;
@@ -115,7 +117,9 @@ TEST_F(Tools, TrellisorAnnouncesItselfAndAnswersTheFrameworkRequests) {
     std::string out;
   } cases[] = {
       {{"send", "trellisor", "3165"}, 0, "0 Trellisor \"" + versionText() + "\"\n"},
-      {{"send", "SET_TRELLISOR", "SECHECKSPELLING"}, 2, "2 \"Trellisor - Service not supported\"\n"},
+      {{"send", "SET_TRELLISOR", "SECHECKSPELLING"},
+       2,
+       "2 \"Trellisor - Service not supported\"\n"},
       {{"send", "5000", "5141", "extra words"}, 2, "2 \"Trellisor - Service not supported\"\n"},
       {{"send", std::to_string(t.pid()), "3165"}, 0, "0 Trellisor \"" + versionText() + "\"\n"},
       {{"send", "sdle", "3165"}, 1, ""},
@@ -168,9 +172,10 @@ TEST_F(Tools, ASilentToolTimesOutAfterProbes) {
   Result r = run({"send", "msce", "SELOCK"});
   ::unsetenv("krv_rpctimeout");
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("RPC Timed out after 6 seconds:\nMSC Editor not responding.\n(You may wish to set "
-                       "the krv_rpctimeout environment\n variable to 0 to disable RPC timeouts)"),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find("RPC Timed out after 6 seconds:\nMSC Editor not responding.\n(You may wish to set "
+                 "the krv_rpctimeout environment\n variable to 0 to disable RPC timeouts)"),
+      std::string::npos)
       << r.err;
   std::string line;
   EXPECT_TRUE(mute.waitForLine("SELOCK ", &line));
@@ -178,9 +183,10 @@ TEST_F(Tools, ASilentToolTimesOutAfterProbes) {
 }
 
 TEST_F(Tools, BrokerStartsConfiguredToolsWithinTheirLimit) {
-  startBroker({}, "# type  max  command\nsdle 1 " + binary("krvmsg") + " -type sdle listen -ready\n");
+  startBroker({}, "# type  max  command\nsdle 1 " + binary("krvmsg") + " -type sdle listen\n");
   Process& l = listener({"SESTARTNOTIFY"});
-  Result r = run({"send", "virodezadu", "SESTART", "6000 \"a b\""});
+  // The start text reaches the tool as one argument.
+  Result r = run({"send", "virodezadu", "SESTART", "6000 -ready"});
   ASSERT_EQ(r.code, 0) << r.err;
   ASSERT_EQ(r.out.rfind("0 ", 0), 0u) << r.out;
   std::string pid = r.out.substr(2, r.out.size() - 3);
@@ -204,7 +210,9 @@ TEST_F(Tools, DetachedCommandReportsItsLinesAndItsEnd) {
   EXPECT_EQ(run({"run", "echo one; echo 'two  words'; exit 3"}).code, 0);
   std::vector<std::string> lines;
   std::string line;
-  while (l.readLine(&line)) lines.push_back(line.substr(0, line.find(' ')) + line.substr(line.find(' ', line.find(' ') + 1)));
+  while (l.readLine(&line))
+    lines.push_back(line.substr(0, line.find(' ')) +
+                    line.substr(line.find(' ', line.find(' ') + 1)));
   EXPECT_EQ(lines, (std::vector<std::string>{"SESYSTEMLOGNOTIFY \"one\"",
                                              "SESYSTEMLOGNOTIFY \"two  words\"",
                                              "SEFORKEDPROCTERMNOTIFY 3 "}));
@@ -218,8 +226,9 @@ TEST_F(Tools, TrellisorEndsWhenTheBrokerDies) {
   EXPECT_EQ(broker_->wait(), 128 + SIGKILL);
   broker_.reset();
   EXPECT_EQ(t.wait(), 1);
-  EXPECT_NE(t.readStderr().find("Application lost contact with virodezadu: No channel to virodezadu\n"),
-            std::string::npos);
+  EXPECT_NE(
+      t.readStderr().find("Application lost contact with virodezadu: No channel to virodezadu\n"),
+      std::string::npos);
 }
 
 TEST_F(Tools, TrellisorWithoutABrokerStops) {
@@ -256,22 +265,34 @@ TEST_F(Tools, OversizedMessagesAreRefusedAndTheSenderDropped) {
 TEST_F(Tools, ASlowToolIsDroppedWithoutHoldingUpTheOthers) {
   startBroker({"-maxqueue", "65536", "-maxmsg", "8192"});
   constexpr int kCount = 3000;
-  Process& l = listener({"-quiet", "-n", std::to_string(kCount), "SEDEBUGLOGNOTIFY"});
-  ViroDezaduClient slow, sender;
+  ViroDezaduClient slow, reader, sender;
   ASSERT_GT(slow.connect(2000, ""), 0);
+  ASSERT_GT(reader.connect(2000, ""), 0);
   ASSERT_GT(sender.connect(2000, ""), 0);
+  Message m;
+  // The announcements of the later tools.
+  while (reader.receive(0, &m) == 0) {
+  }
   std::string line(4000, 'x');
   line.push_back('\0');
-  for (int i = 0; i < kCount; ++i) ASSERT_EQ(sender.broadcast(3002, line), 0) << i;
-  std::string out;
-  EXPECT_TRUE(l.readLine(&out));
-  EXPECT_EQ(out, "received " + std::to_string(kCount));
-  // The slow one was cut off: what reached it ends in end-of-file.
-  Message m;
   int got = 0;
-  while (slow.receive(15000, &m) == 0) ++got;
+  bool slowGone = false;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(sender.broadcast(3002, line), 0) << i;
+    // The reader keeps pace; the slow tool never reads.
+    do {
+      ASSERT_EQ(reader.receive(15000, &m), 0) << i;
+      if (m.number == kSESTOPNOTIFY && m.sender == static_cast<std::uint32_t>(slow.id()))
+        slowGone = true;
+    } while (m.number != 3002);
+    ++got;
+  }
+  EXPECT_EQ(got, kCount);
+  EXPECT_TRUE(slowGone);
+  int slowGot = 0;
+  while (slow.receive(15000, &m) == 0) ++slowGot;
   EXPECT_EQ(slow.lastError(), 1003);
-  EXPECT_LT(got, kCount);
+  EXPECT_LT(slowGot, kCount);
 }
 
 }  // namespace

@@ -75,6 +75,7 @@ class KrvMsg final : public KWConsoleApplication {
   bool silent_ = false;
   bool quiet_ = false;
   bool listening_ = false;
+  std::string receiverName_;
   long received_ = 0;
   std::string pending_;
 };
@@ -104,10 +105,12 @@ bool KrvMsg::resolveReceiver(const std::string& text, int* id) {
   std::string err;
   if (!proxy.getToolPid(&err)) return fail(kNotDelivered, proxy.name() + ": " + err) && false;
   *id = proxy.id();
+  receiverName_ = proxy.name();
   return true;
 }
 
 int KrvMsg::send(const std::vector<std::string>& a) {
+  receiverName_.clear();
   if (a.size() < 2 || a.size() > 3) return fail(kUsageError, "send needs RECEIVER MESSAGE [BODY]");
   long message = messageNumber(a[1]);
   if (message < 0) return fail(kUsageError, "unknown message: " + a[1]);
@@ -124,7 +127,8 @@ int KrvMsg::send(const std::vector<std::string>& a) {
     exitCode = ok ? kOk : kNotDelivered;
     return 0;
   }
-  CallResult r = conn.call(receiver, static_cast<int>(message), body, conn.toolNameOf(receiver));
+  if (receiverName_.empty()) receiverName_ = conn.toolNameOf(receiver);
+  CallResult r = conn.call(receiver, static_cast<int>(message), body, receiverName_);
   if (!r.delivered) return fail(kNotDelivered, r.reply.text);
   switch (r.reply.status) {
     case ReplyStatus::kSuccess: {
@@ -190,7 +194,8 @@ bool KrvMsg::handleMessage(int number, int sender, std::string_view body) {
     std::string shown = name ? name : std::to_string(number);
     ++received_;
     if (!quiet_) {
-      std::printf("%s %d %.*s\n", shown.c_str(), sender, static_cast<int>(body.size()), body.data());
+      std::printf("%s %d %.*s\n", shown.c_str(), sender, static_cast<int>(body.size()),
+                  body.data());
       std::fflush(stdout);
     }
     if (remaining_ > 0 && --remaining_ == 0) {
