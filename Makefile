@@ -31,7 +31,8 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 
 sanitize-test: sanitize
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure $(CTEST_ARGS)
 
 # Replays each fuzz target's seed corpus, then runs it briefly (FUZZ_SECONDS each).

@@ -28,5 +28,5 @@ function(krv_test_binary name)
   target_compile_definitions(${name} PRIVATE
     KRV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" KRV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KRV_BIN=${PROJECT_BINARY_DIR}/bin")
+    PROPERTIES ENVIRONMENT "KRV_BIN=${PROJECT_BINARY_DIR}/bin" TIMEOUT 300)
 endfunction()

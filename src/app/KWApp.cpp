@@ -6,6 +6,7 @@
 
 #include "app/KWTimer.h"
 #include "app/PollLoop.h"
+#include "app/StringCatalog.h"
 
 namespace krv {
 
@@ -232,6 +233,9 @@ int KWApp::Start(int argc, char** argv) {
     return 0;
   }
   app->connect_ = app->usesViroDezaduByDefault();
+  std::string catalogReport;
+  if (!StringCatalog::loadForLocale(&catalogReport) && !catalogReport.empty())
+    app->appLog().print(catalogReport);
   bool versionOnly = false;
   std::vector<std::string> rest = app->preScan(argc, argv, app->appLog(), &versionOnly);
   if (versionOnly) {

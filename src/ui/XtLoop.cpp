@@ -1,17 +1,18 @@
 #include "ui/XtLoop.h"
 
+#include <vector>
+
 namespace krv {
 
 XtLoop::~XtLoop() {
   for (auto& [h, e] : entries_) {
     if (e->timer) XtRemoveTimeOut(e->timer);
     if (e->input) XtRemoveInput(e->input);
-    if (e->work) XtRemoveWorkProc(e->work);
   }
 }
 
 LoopHandle XtLoop::addInput(int fd, std::function<void()> onReadable) {
-  auto e = std::make_unique<Entry>(Entry{this, next_++, std::move(onReadable), {}});
+  auto e = std::make_unique<Entry>(Entry{this, next_++, std::move(onReadable)});
   e->input = XtAppAddInput(context_, fd, reinterpret_cast<XtPointer>(XtInputReadMask), onInput, e.get());
   LoopHandle h = e->handle;
   entries_.emplace(h, std::move(e));
@@ -26,7 +27,7 @@ void XtLoop::removeInput(LoopHandle handle) {
 }
 
 LoopHandle XtLoop::addTimeout(unsigned milliseconds, std::function<void()> onExpire) {
-  auto e = std::make_unique<Entry>(Entry{this, next_++, std::move(onExpire), {}});
+  auto e = std::make_unique<Entry>(Entry{this, next_++, std::move(onExpire)});
   e->timer = XtAppAddTimeOut(context_, milliseconds, onTimer, e.get());
   LoopHandle h = e->handle;
   entries_.emplace(h, std::move(e));
@@ -41,18 +42,26 @@ void XtLoop::removeTimeout(LoopHandle handle) {
 }
 
 LoopHandle XtLoop::addIdle(std::function<bool()> task) {
-  auto e = std::make_unique<Entry>(Entry{this, next_++, {}, std::move(task)});
-  e->work = XtAppAddWorkProc(context_, onWork, e.get());
-  LoopHandle h = e->handle;
-  entries_.emplace(h, std::move(e));
+  LoopHandle h = next_++;
+  idle_.emplace(h, std::move(task));
   return h;
 }
 
-void XtLoop::removeIdle(LoopHandle handle) {
-  auto it = entries_.find(handle);
-  if (it == entries_.end()) return;
-  if (it->second->work) XtRemoveWorkProc(it->second->work);
-  entries_.erase(it);
+void XtLoop::removeIdle(LoopHandle handle) { idle_.erase(handle); }
+
+// Idle tasks are kept here rather than as Xt work procs so that they run exactly when nothing
+// else is pending, before the loop blocks.
+bool XtLoop::runIdle() {
+  if (idle_.empty()) return false;
+  std::vector<LoopHandle> handles;
+  for (auto& [h, task] : idle_) handles.push_back(h);
+  for (LoopHandle h : handles) {
+    auto it = idle_.find(h);
+    if (it == idle_.end()) continue;
+    std::function<bool()> task = it->second;
+    if (task()) idle_.erase(h);
+  }
+  return true;
 }
 
 void XtLoop::onTimer(XtPointer data, XtIntervalId*) {
@@ -69,22 +78,8 @@ void XtLoop::onInput(XtPointer data, int*, XtInputId*) {
   call();
 }
 
-Boolean XtLoop::onWork(XtPointer data) {
-  auto* e = static_cast<Entry*>(data);
-  XtLoop* loop = e->loop;
-  std::function<bool()> task = e->idle;
-  LoopHandle h = e->handle;
-  if (!task()) return False;
-  auto it = loop->entries_.find(h);
-  if (it != loop->entries_.end()) {
-    it->second->work = 0;  // returning True removes it
-    loop->entries_.erase(it);
-  }
-  return True;
-}
-
-// Timers first, then inputs, then one window event; with nothing pending Xt runs a work proc or
-// blocks until something arrives.
+// Timers first, then inputs, then one window event; with nothing pending the idle tasks run, and
+// only when there are none does Xt block until something arrives.
 void XtLoop::serveOne() {
   XtInputMask pending = XtAppPending(context_);
   if (pending & XtIMTimer) {
@@ -95,7 +90,7 @@ void XtLoop::serveOne() {
     XEvent event;
     XtAppNextEvent(context_, &event);
     XtDispatchEvent(&event);
-  } else {
+  } else if (!runIdle()) {
     XtAppProcessEvent(context_, XtIMAll);
   }
   if (afterEach_) afterEach_();

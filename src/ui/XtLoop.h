@@ -1,4 +1,4 @@
-// EventLoop over an Xt application context: timers, inputs and work procs through Xt, so that
+// EventLoop over an Xt application context: timers and inputs through Xt, so that
 // window events and broker messages are served by one loop.
 #pragma once
 
@@ -36,19 +36,18 @@ class XtLoop final : public EventLoop {
     XtLoop* loop;
     LoopHandle handle;
     std::function<void()> call;
-    std::function<bool()> idle;
     XtIntervalId timer = 0;
     XtInputId input = 0;
-    XtWorkProcId work = 0;
   };
   static void onTimer(XtPointer data, XtIntervalId* id);
   static void onInput(XtPointer data, int* fd, XtInputId* id);
-  static Boolean onWork(XtPointer data);
+  bool runIdle();
   void serveOne();
 
   XtAppContext context_;
   LoopHandle next_ = 1;
   std::map<LoopHandle, std::unique_ptr<Entry>> entries_;
+  std::map<LoopHandle, std::function<bool()>> idle_;
   std::function<void()> afterEach_;
   bool quit_ = false;
 };

@@ -1,0 +1,110 @@
+#include "app/Preferences.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("krvpref-" + std::to_string(::getpid()));
+    fs::create_directories(root_ / "home");
+    fs::create_directories(root_ / "pref");
+    for (const char* v : {"KRVPREF", "quorvanix", "HOME"}) unsetenv(v);
+    setenv("PATH", "/nonexistent", 1);
+    Preferences::reset();
+  }
+  void TearDown() override {
+    Preferences::reset();
+    fs::remove_all(root_);
+  }
+  void writePref(const fs::path& dir, const std::string& text) {
+    std::ofstream(dir / ".krvpref") << text;
+  }
+  fs::path root_;
+};
+
+TEST_F(PreferencesTest, GettersFailBeforeTheRegistryExists) {
+  bool b;
+  std::string err;
+  EXPECT_FALSE(getPreferenceBool("KRV*Sound", &b, &err));
+  EXPECT_EQ(err, "Internal error");
+}
+
+TEST_F(PreferencesTest, DefaultsAndTypes) {
+  Preferences::load();
+  bool b = false;
+  int n = 0;
+  std::string t, err;
+  ASSERT_TRUE(getPreferenceBool("Trellisor*ShowLongMenus", &b, &err));
+  EXPECT_TRUE(b);
+  ASSERT_TRUE(getPreferenceInt("Trellisor*ErrorLimit", &n, &err));
+  EXPECT_EQ(n, 30);
+  ASSERT_TRUE(getPreferenceText("KRV*ISpellCommand", &t, &err));
+  EXPECT_EQ(t, "cat %1 | ispell -w \"_\" -f %2 -a");
+  ASSERT_TRUE(getPreferenceText("Trellisor*TreeRepresentation", &t, &err));
+  EXPECT_EQ(t, "List");
+  EXPECT_FALSE(getPreferenceText("Trellisor*NoSuchKey", &t, &err));
+  EXPECT_EQ(err, "Unknown preference: Trellisor*NoSuchKey");
+}
+
+TEST_F(PreferencesTest, BoolSpellings) {
+  struct Case {
+    const char* text;
+    bool ok, value;
+  };
+  const Case cases[] = {{"on", true, true},   {"YES", true, true},  {"y", true, true},
+                        {"True", true, true}, {"1", true, true},    {"off", true, false},
+                        {"no", true, false},  {"N", true, false},   {"false", true, false},
+                        {"0", true, false},   {"maybe", false, false}};
+  for (const Case& c : cases) {
+    bool v = !c.value;
+    EXPECT_EQ(parsePreferenceBool(c.text, &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(PreferencesTest, LevelsOverrideAndKrvprefHidesHome) {
+  writePref(root_ / "home", "KRV*Sound:no\nTrellisor*ErrorLimit: 50\nnot a setting\nNo*Such: 1\n");
+  setenv("HOME", (root_ / "home").c_str(), 1);
+  Preferences& p = Preferences::load();
+  EXPECT_FALSE(preferenceBool("KRV*Sound", true));
+  EXPECT_EQ(p.find("Trellisor*ErrorLimit")->text, "50");
+  EXPECT_EQ(p.find("Trellisor*ErrorLimit")->level, 4);
+
+  // KRVPREF names a directory without a file: the home file is no longer looked for.
+  setenv("KRVPREF", (root_ / "pref").c_str(), 1);
+  Preferences::load();
+  EXPECT_TRUE(preferenceBool("KRV*Sound", false));
+  EXPECT_EQ(p.find("Trellisor*ErrorLimit")->level, 0);
+
+  writePref(root_ / "pref", "KRV*Sound:yes\n");
+  p.set("KRV*Sound", "off", 2);
+  Preferences::load();  // a reload starts from the defaults and re-reads the files
+  EXPECT_TRUE(preferenceBool("KRV*Sound", false));
+  EXPECT_EQ(p.find("KRV*Sound")->level, 2);
+}
+
+TEST_F(PreferencesTest, IntegerLimits) {
+  Preferences& p = Preferences::load();
+  int n = 0;
+  std::string err;
+  ASSERT_TRUE(p.set("Trellisor*ErrorLimit", "5000", 4));
+  EXPECT_FALSE(getPreferenceInt("Trellisor*ErrorLimit", &n, &err));
+  EXPECT_EQ(err, "Invalid value for Trellisor*ErrorLimit: 5000");
+  ASSERT_TRUE(p.set("SGUI*TextBufferLimit", "0", 4));
+  ASSERT_TRUE(getPreferenceInt("SGUI*TextBufferLimit", &n, &err));
+  EXPECT_EQ(n, 0);
+}
+
+}  // namespace
+}  // namespace krv
