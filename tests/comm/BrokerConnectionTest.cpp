@@ -232,3 +232,47 @@ TEST_F(Dispatch, ProxyStartAndPidReplies) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+// What arrives on the socket, and what receive makes of it.
+TEST(ClientFraming, RefusesOversizedAndTornMessages) {
+  auto frame = [](std::uint32_t length, std::string_view body) {
+    std::array<std::uint8_t, kHeaderSize> h{};
+    encodeHeader(MessageHeader{3001, length, 9, 0, 0}, h);
+    return std::string(reinterpret_cast<char*>(h.data()), h.size()) + std::string(body);
+  };
+  struct Case {
+    std::string bytes;
+    int result;
+    StatusCode error;
+    bool connected;
+  } cases[] = {
+      {frame(4, "abc") + "d", 0, 0, true},
+      {frame(kDefaultMaxMessageLength + 1, ""), -1, 1017, false},
+      {frame(10, "abc"), -1, 1003, false},  // the sender went away half way
+      {"\x00\x00", -1, 1003, false},
+  };
+  for (const Case& c : cases) {
+    std::array<int, 2> fds{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()), 0);
+    ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()),
+              static_cast<ssize_t>(c.bytes.size()));
+    ::close(fds[1]);
+    ViroDezaduClient client;
+    client.adopt(fds[0], 1);
+    Message m;
+    EXPECT_EQ(client.receive(1000, &m), c.result) << c.bytes.size();
+    if (c.result < 0) {
+      EXPECT_EQ(client.lastError(), c.error) << c.bytes.size();
+    } else {
+      EXPECT_EQ(m.body, "abcd");
+      EXPECT_EQ(m.sender, 9u);
+    }
+    EXPECT_EQ(client.connected(), c.connected);
+  }
+}
+
+}  // namespace
+}  // namespace krv
