@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -186,21 +187,22 @@ void Broker::accept(int listenFd, bool local) {
 }
 
 void Broker::readFrom(Client& c) {
-  if (c.inBegin > 0 && c.inBegin == c.in.size()) {
-    c.in.clear();
+  if (c.inBegin == c.inEnd) c.inBegin = c.inEnd = 0;
+  if (c.inEnd == c.in.size() && c.inBegin > 0) {
+    std::memmove(c.in.data(), c.in.data() + c.inBegin, c.inEnd - c.inBegin);
+    c.inEnd -= c.inBegin;
     c.inBegin = 0;
   }
-  std::size_t old = c.in.size();
-  c.in.resize(old + kReadChunk);
-  ssize_t n = ::recv(c.fd, c.in.data() + old, kReadChunk, 0);
+  // Grows only while one message is larger than what is held; the length check bounds it.
+  if (c.inEnd == c.in.size()) c.in.resize(std::max(kReadChunk, c.in.size() * 2));
+  ssize_t n = ::recv(c.fd, c.in.data() + c.inEnd, c.in.size() - c.inEnd, 0);
   if (n <= 0) {
-    c.in.resize(old);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
     drop(c, n == 0 ? "closed" : std::strerror(errno));
     return;
   }
-  c.in.resize(old + static_cast<std::size_t>(n));
-  while (!c.closing && c.in.size() - c.inBegin >= kHeaderSize) {
+  c.inEnd += static_cast<std::size_t>(n);
+  while (!c.closing && c.inEnd - c.inBegin >= kHeaderSize) {
     MessageHeader h = decodeHeader(std::span<const std::uint8_t, kHeaderSize>(
         reinterpret_cast<const std::uint8_t*>(c.in.data() + c.inBegin), kHeaderSize));
     if (h.length > opt_.maxMessage) {
@@ -208,14 +210,10 @@ void Broker::readFrom(Client& c) {
       drop(c, "message too large");
       return;
     }
-    if (c.in.size() - c.inBegin - kHeaderSize < h.length) break;
+    if (c.inEnd - c.inBegin - kHeaderSize < h.length) break;
     std::string_view body(c.in.data() + c.inBegin + kHeaderSize, h.length);
     c.inBegin += kHeaderSize + h.length;
     handle(c, h, body);
-  }
-  if (c.inBegin > 0 && c.inBegin == c.in.size()) {
-    c.in.clear();
-    c.inBegin = 0;
   }
 }
 

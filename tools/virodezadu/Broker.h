@@ -49,8 +49,9 @@ class Broker {
     bool connected = false;  // handshake done
     bool closing = false;
     pid_t peerPid = 0;
-    std::string in;
+    std::vector<char> in;  // [inBegin, inEnd) received, not yet handled
     std::size_t inBegin = 0;
+    std::size_t inEnd = 0;
     std::string out;
     std::size_t outBegin = 0;
   };
