@@ -62,7 +62,7 @@ class KrvMsg final : public KWConsoleApplication {
   void sessionLine(const std::string& line);
   int broadcastCmd(const std::vector<std::string>& a);
   int listen(const std::vector<std::string>& a);
-  int run(const std::vector<std::string>& a);
+  int runDetachedCmd(const std::vector<std::string>& a);
   bool resolveReceiver(const std::string& text, int* id);
   int fail(int code, const std::string& text) {
     std::fprintf(stderr, "krvmsg: %s\n", text.c_str());
@@ -248,7 +248,7 @@ void KrvMsg::sessionLine(const std::string& line) {
   std::fflush(stdout);
 }
 
-int KrvMsg::run(const std::vector<std::string>& a) {
+int KrvMsg::runDetachedCmd(const std::vector<std::string>& a) {
   long log = kSESYSTEMLOGNOTIFY;
   std::size_t i = 0;
   if (a.size() >= 2 && a[0] == "-log") {
@@ -278,7 +278,7 @@ int KrvMsg::startCommand() {
   if (cmd == "send") return send(a);
   if (cmd == "broadcast") return broadcastCmd(a);
   if (cmd == "listen") return listen(a);
-  if (cmd == "run") return run(a);
+  if (cmd == "run") return runDetachedCmd(a);
   if (cmd == "session") return session();
   std::fputs(kUsage, stderr);
   exitCode = kUsageError;
