@@ -204,6 +204,25 @@ TEST_F(Tools, BrokerStartsConfiguredToolsWithinTheirLimit) {
   EXPECT_EQ(run({"send", "sdle", "3165"}).out, "0 krvmsg \"" + versionText() + "\"\n");
 }
 
+TEST_F(Tools, BrokerRefusesABadToolTable) {
+  struct Case {
+    std::string config;
+    std::string err;
+  } cases[] = {
+      {"nosuchtool 1 x\n", ":1: unknown tool type 'nosuchtool'"},
+      {"# comment\n\nsdle many x\n", ":3: the instance limit must be a number"},
+      {"6500 1 x\n", ":1: unknown tool type '6500'"},
+      {"sdle 1\n", ":1: missing command"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir_ + "/bad.cfg";
+    std::ofstream(path) << c.config;
+    Process& b = spawn({binary("virodezadu"), "-config", path});
+    EXPECT_EQ(b.wait(), 1) << c.config;
+    EXPECT_EQ(b.readStderr(), "virodezadu: " + path + c.err + "\n");
+  }
+}
+
 TEST_F(Tools, DetachedCommandReportsItsLinesAndItsEnd) {
   startBroker();
   Process& l = listener({"SESYSTEMLOGNOTIFY", "SEFORKEDPROCTERMNOTIFY", "-n", "3"});
