@@ -230,9 +230,14 @@ int ViroDezaduClient::disconnect() {
   send(kSEDISCONNECT, {}, 0);
   if (fd_ >= 0) {
     ::shutdown(fd_, SHUT_WR);
-    // Give the broker a moment to take the goodbye before the socket closes.
-    char sink[256];
-    while (pollFor(fd_, 50) > 0 && ::recv(fd_, sink, sizeof sink, 0) > 0) {
+    // Give the broker up to 50 ms to take the goodbye (it closes its end) before ours closes.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    char sink[4096];
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || pollFor(fd_, static_cast<int>(left.count())) <= 0) break;
+      if (::recv(fd_, sink, sizeof sink, 0) <= 0) break;
     }
   }
   closeSocket();
