@@ -28,6 +28,10 @@ constexpr int kDetachedConnectMs = 2000;
   ::_exit(errno);
 }
 
+// Standard error joins the output for the whole command line: an appended " 2>&1" would only
+// reach the last command of a list such as "make; make install".
+std::string withStderr(std::string_view command) { return "exec 2>&1\n" + std::string(command); }
+
 int exitStatusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
@@ -87,7 +91,7 @@ bool runCommand(std::string_view command, bool wait, int* status, std::string* e
 }
 
 int runCommandWithOutput(std::string_view command, KWOutputStream& log, std::string* err) {
-  std::string cmd = std::string(command) + " 2>&1";
+  std::string cmd = withStderr(command);
   std::FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) {
     *err = std::strerror(errno);
@@ -125,7 +129,7 @@ bool runDetached(std::string_view command, int logMessage, std::string* err) {
     std::fputs("Forked process could not connect to virodezadu\n", stderr);
     ::_exit(1);
   }
-  std::string cmd = std::string(command) + " 2>&1";
+  std::string cmd = withStderr(command);
   std::FILE* pipe = ::popen(cmd.c_str(), "r");
   int status = -1;
   if (pipe) {

@@ -220,8 +220,17 @@ TEST_F(Dispatch, ProxyStartAndPidReplies) {
     EXPECT_NE(debug_.str().find(c.log + "\n"), std::string::npos) << debug_.str();
   }
   SDLEditorTool editor;
-  deliver(kSEGETTOOLPID + kReplyOffset, 0, "0 2 11 12 ");
   std::string err;
+  deliver(kSESTARTARG + kReplyOffset, 0, "0 4444 ");
+  EXPECT_TRUE(editor.startWithArgument("-nographics a.ssy", &err)) << err;
+  EXPECT_EQ(sent(), "1109 0 6000 \"-nographics a.ssy\" ");
+  EXPECT_EQ(editor.id(), 4444);
+  deliver(kSESTARTARG + kReplyOffset, 0,
+          "2 \"Max instances of tool according to virodezadu configuration\" ");
+  EXPECT_FALSE(editor.startWithArgument("x", &err));
+  EXPECT_EQ(err, "Max instances of tool according to virodezadu configuration");
+  sent();
+  deliver(kSEGETTOOLPID + kReplyOffset, 0, "0 2 11 12 ");
   EXPECT_FALSE(editor.getToolPid(&err));
   EXPECT_EQ(err, "multiple instances");
   EXPECT_FALSE(editor.running());
