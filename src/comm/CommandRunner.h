@@ -13,8 +13,8 @@ class KWOutputStream;
 // runs in a grandchild so that nothing is left to reap. False with *err on a system failure.
 [[nodiscard]] bool runCommand(std::string_view command, bool wait, int* status, std::string* err);
 
-// Runs command with its standard error joined to its output through a pipe and copies every output line to log. Returns the
-// exit status, or -1 with *err when the pipe could not be opened.
+// Runs command with its standard error joined to its output through a pipe and copies every
+// output line to log. Returns the exit status, or -1 with *err when the pipe could not be opened.
 int runCommandWithOutput(std::string_view command, KWOutputStream& log, std::string* err);
 
 // Forks and returns at once. The child connects to the broker on its own as tool type 2000,

@@ -109,7 +109,8 @@ int ViroDezaduClient::makeSocket() {
   return 0;
 }
 
-int ViroDezaduClient::openAndConnect(KWOutputStream* warnings) {
+int ViroDezaduClient::brokerAddress(KWOutputStream* warnings, sockaddr_storage* storage,
+                                    socklen_t* addrLen) {
   std::string dir;
   bool haveDir = brokerSocketDirectory(&dir);
   if (haveDir) removeStaleSocketFiles(dir);
@@ -120,8 +121,8 @@ int ViroDezaduClient::openAndConnect(KWOutputStream* warnings) {
   host_ = (h && *h) ? h : "localhost";
   tcp_ = port_ > 0 && port_ < 65536;
 
-  sockaddr_storage addr{};
-  socklen_t addrLen = 0;
+  sockaddr_storage& addr = *storage;
+  addr = sockaddr_storage{};
   if (tcp_) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
@@ -131,7 +132,7 @@ int ViroDezaduClient::openAndConnect(KWOutputStream* warnings) {
     auto* in = reinterpret_cast<sockaddr_in*>(&addr);
     *in = *reinterpret_cast<sockaddr_in*>(res->ai_addr);
     in->sin_port = htons(static_cast<std::uint16_t>(port_));
-    addrLen = sizeof(sockaddr_in);
+    *addrLen = sizeof(sockaddr_in);
     ::freeaddrinfo(res);
   } else {
     if (!haveDir) return fail(1007);
@@ -158,8 +159,15 @@ int ViroDezaduClient::openAndConnect(KWOutputStream* warnings) {
     un->sun_family = AF_UNIX;
     if (socketPath_.size() >= sizeof un->sun_path) return fail(1007);
     socketPath_.copy(un->sun_path, socketPath_.size());
-    addrLen = sizeof(sockaddr_un);
+    *addrLen = sizeof(sockaddr_un);
   }
+  return 0;
+}
+
+int ViroDezaduClient::openAndConnect(KWOutputStream* warnings) {
+  sockaddr_storage addr{};
+  socklen_t addrLen = 0;
+  if (brokerAddress(warnings, &addr, &addrLen) < 0) return -1;
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     if (fd_ < 0 && makeSocket() < 0) return -1;
     // Only a socket of our own is trusted: another user's file is never connected to.

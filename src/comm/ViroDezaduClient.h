@@ -3,6 +3,8 @@
 // hold its own.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +72,8 @@ class ViroDezaduClient {
   int fail(StatusCode code);
   void closeSocket();
   int openAndConnect(KWOutputStream* warnings);
+  // Environment and socket directory to the broker's address (Unix or TCP).
+  int brokerAddress(KWOutputStream* warnings, sockaddr_storage* addr, socklen_t* addrLen);
   int makeSocket();
   int handshake(int toolType, std::string_view programPath, int handshakeMs);
   bool wholeMessageBuffered(MessageHeader* h) const;
