@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "comm/BrokerConnection.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/XtBackend.h"
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
+  krv::installBrokerClient(app);
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
 #endif

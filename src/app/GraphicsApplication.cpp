@@ -30,8 +30,13 @@ bool GraphicsApplication::initialize(int argc, char** argv) {
     }
   }
   if (!graphics_) appLog().print("Failed to initialize graphics\n");
-  if (connectFlag() && connectToBroker() && !viroDezaduConnected())
-    fatalError("can't add virodezadu input for select");
+  if (connectFlag()) {
+    std::string err;
+    // Asked to work with the other tools, a tool that cannot reach them stops here.
+    if (!connectToBroker(&err) && !err.empty()) fatalError(err);
+    if (viroDezaduId() > 0 && !viroDezaduConnected())
+      fatalError("can't add virodezadu input for select");
+  }
   return true;
 }
 

@@ -80,9 +80,7 @@ void KWApp::fatalError(std::string_view text) {
 
 void KWApp::AppHandleTimer(KWTimer&) { writeAppLog("KWApp::AppHandleTimer: Unhandled timer"); }
 
-bool KWApp::handleMessage(int number, int sender, std::string_view body) {
-  return messageHook(number, sender, body);
-}
+bool KWApp::handleMessage(int, int, std::string_view) { return false; }
 
 bool KWApp::messageHook(int, int, std::string_view) { return false; }
 
@@ -141,7 +139,7 @@ bool KWApp::SetNoBusy() {
   return true;
 }
 
-bool KWApp::connectToBroker() {
+bool KWApp::connectToBroker(std::string* errOut) {
   if (!connect_) return false;
   if (!broker_) {
     writeAppLog("Starting without virodezadu");
@@ -149,7 +147,11 @@ bool KWApp::connectToBroker() {
   }
   std::string err;
   if (!broker_->connect(toolType(), &grantedId_, &err)) {
-    writeAppLog(err.empty() ? "Starting without virodezadu" : err);
+    grantedId_ = 0;
+    if (errOut && !err.empty())
+      *errOut = err;
+    else
+      writeAppLog(err.empty() ? "Starting without virodezadu" : err);
     return false;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -250,7 +252,8 @@ int KWApp::Start(int argc, char** argv) {
   for (auto& s : app->args_) cargv.push_back(s.data());
   cargv.push_back(nullptr);
   int cargc = static_cast<int>(app->args_.size());
-  if (!app->initialize(cargc, cargv.data())) app->fatalError("Application class initialization failed");
+  if (!app->initialize(cargc, cargv.data()))
+    app->fatalError("Application class initialization failed");
 
   app->SetBusy("start");
   int result = app->start(cargc, cargv.data());

@@ -97,7 +97,8 @@ class KWApp {
   void setBrokerLink(BrokerLink* link) { broker_ = link; }
   BrokerLink* brokerLink() const { return broker_; }
   // Connects to the broker when the connect flag is set; reports problems to the log.
-  bool connectToBroker();
+  // *err (when given) receives the connect failure instead of the log.
+  bool connectToBroker(std::string* err = nullptr);
   void disconnectFromBroker();
   void broadcast(int message, std::string_view body);
   void broadcastExitCode(std::string_view body);

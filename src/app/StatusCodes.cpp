@@ -9,7 +9,7 @@ std::string statusText(StatusCode code) {
     for (const StatusText& row : table)
       if (row.code == code) return std::string(row.text);
   }
-  return "Unknown error " + std::to_string(code);
+  return "No explanation available for error code " + std::to_string(code);
 }
 
 }  // namespace krv

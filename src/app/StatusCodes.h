@@ -20,7 +20,7 @@ struct StatusText {
 std::span<const StatusText> brokerStatusTexts();   // StatusTextsBroker.cpp
 std::span<const StatusText> storageStatusTexts();  // StatusTextsStorage.cpp
 
-// The text of code; "Unknown error <code>" when no family has it.
+// The text of code; "No explanation available for error code <code>" when no family has it.
 std::string statusText(StatusCode code);
 
 }  // namespace krv

@@ -1,0 +1,287 @@
+// The framework's dispatch: locks, refusals, deferral during a call, the end of a call, the
+// check timer and the proxies' bookkeeping. The far end of a socket pair plays the broker.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "app/KWApp.h"
+#include "comm/BrokerConnection.h"
+#include "comm/KWTool.h"
+#include "comm/MessageCatalog.h"
+#include "comm/MessageHeader.h"
+
+namespace krv {
+namespace {
+
+constexpr int kOwnId = 50;
+
+class TestApp final : public KWConsoleApplication {
+ public:
+  std::string toolName() const override { return "Trellisor"; }
+  int start(int, char**) override { return 0; }
+  bool handleMessage(int number, int sender, std::string_view body) override {
+    handled.push_back(std::to_string(number) + " " + std::to_string(sender) + " " +
+                      std::string(body));
+    return messageClass(number) == MessageClass::kNotification;
+  }
+  void outputLogLine(std::string_view line) override { log += std::string(line) + "\n"; }
+  std::vector<std::string> handled;
+  std::string log;
+};
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::unsetenv("krv_rpctimeout");
+    std::array<int, 2> fds{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()), 0);
+    client_.adopt(fds[0], kOwnId);
+    far_ = fds[1];
+    app_.setBrokerLink(&conn_);
+    app_.setDebugLog(&debug_);
+    ASSERT_TRUE(app_.viroDezaduConnected());
+  }
+  void TearDown() override {
+    app_.setBrokerLink(nullptr);
+    ::close(far_);
+  }
+  // Writes one message as the broker would deliver it.
+  void deliver(std::uint32_t number, std::uint32_t sender, std::string_view text) {
+    std::string body(text);
+    body.push_back('\0');
+    std::array<std::uint8_t, kHeaderSize> h{};
+    encodeHeader(MessageHeader{number, static_cast<std::uint32_t>(body.size()), sender, kOwnId, 0},
+                 h);
+    std::string frame(reinterpret_cast<char*>(h.data()), h.size());
+    frame += body;
+    ASSERT_EQ(::write(far_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+  }
+  // Delivers and dispatches one message.
+  void dispatchFrom(std::uint32_t number, std::uint32_t sender, std::string_view text) {
+    deliver(number, sender, text);
+    conn_.onReadable();
+  }
+  // The next message we sent, as "number receiver body".
+  std::string sent() {
+    std::array<std::uint8_t, kHeaderSize> h{};
+    if (::recv(far_, h.data(), h.size(), MSG_DONTWAIT) != static_cast<ssize_t>(h.size()))
+      return "(none)";
+    MessageHeader m = decodeHeader(h);
+    std::string body(m.length, '\0');
+    if (m.length && ::recv(far_, body.data(), m.length, 0) != static_cast<ssize_t>(m.length))
+      return "(torn)";
+    return std::to_string(m.message) + " " + std::to_string(m.receiver) + " " +
+           std::string(bodyText(body));
+  }
+
+  TestApp app_;
+  ViroDezaduClient client_;
+  BrokerConnection conn_{app_, client_};
+  KWStringOutputStream debug_;
+  int far_ = -1;
+};
+
+TEST_F(Dispatch, FrameworkAnswersAndLocks) {
+  dispatchFrom(kSESTARTNOTIFY, 101, "2000 /bin/krvmsg ");
+  struct Step {
+    std::uint32_t number, sender;
+    std::string reply;
+  } steps[] = {
+      {3165, 102, "3265 102 0 Trellisor \"6.3.0.0 15476 if1\" "},
+      {5141, 102, "5241 102 2 \"Trellisor - Service not supported\" "},
+      {kSELOCK, 101, "3202 101 0 "},
+      {kSEUNLOCK, 102, "3203 102 2 \"Not locked by this application\" "},
+      {kSELOCK, 102, "3202 102 2 \"Already locked by Extern\" "},
+      {3165, 102, "3265 102 1 \"Locked by Extern\" "},
+      {5141, 101, "5241 101 2 \"Trellisor - Service not supported\" "},
+      {kSEUNLOCK, 101, "3203 101 0 "},
+      {3165, 102, "3265 102 0 Trellisor \"6.3.0.0 15476 if1\" "},
+  };
+  for (const Step& s : steps) {
+    dispatchFrom(s.number, s.sender, "");
+    EXPECT_EQ(sent(), s.reply) << s.number << " from " << s.sender;
+  }
+  EXPECT_FALSE(app_.busy());
+  EXPECT_EQ(app_.log, "#Trellisor# Now locked by Extern\n#Trellisor# Now unlocked by Extern\n");
+  EXPECT_FALSE(conn_.reply(102, 5205, "0 "));
+  EXPECT_NE(app_.log.find("Programming error: illegal reply: 5305"), std::string::npos);
+}
+
+TEST_F(Dispatch, LockOfAToolThatLeavesIsReleased) {
+  dispatchFrom(kSELOCK, 101, "");
+  EXPECT_EQ(sent(), "3202 101 0 ");
+  dispatchFrom(kSESTOPNOTIFY, 101, "2000 101 ");
+  EXPECT_FALSE(app_.busy());
+  EXPECT_EQ(conn_.lockOwner(), 0);
+}
+
+TEST_F(Dispatch, DuringACallNotificationsWaitAndRequestsAreRefused) {
+  deliver(4001, 102, "7 file.ssy ");
+  deliver(5108, 102, "1 ");
+  deliver(5205, 77, "0 done ");
+  CallResult r = conn_.call(77, 5105, "sys.krv 0 ", "SDL Editor");
+  EXPECT_EQ(sent(), "5105 77 sys.krv 0 ");
+  ASSERT_TRUE(r.delivered);
+  EXPECT_EQ(r.reply.status, ReplyStatus::kSuccess);
+  EXPECT_EQ(r.reply.tokens, std::vector<std::string>{"done"});
+  EXPECT_EQ(sent(), "5208 102 1 \"Trellisor is busy invoking RPC\" ");
+  EXPECT_TRUE(app_.handled.empty());
+  conn_.offerDeferred();
+  EXPECT_EQ(app_.handled, std::vector<std::string>{"4001 102 7 file.ssy "});
+}
+
+TEST_F(Dispatch, CallsEndWithoutAReply) {
+  SDLEditorTool editor;
+  editor.setId(77);
+  struct Case {
+    std::uint32_t number, sender;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {kSERPCCANCELNOTIFY, 77, "", "RPC was terminated by SERPCCANCELNOTIFY"},
+      {kSEOPFAILED, 0, "5105\n0\n1009\n77\nVirodezadu has no such client pid",
+       "Virodezadu has no such client pid"},
+      {kSEOPFAILED, 0, "5105\n0\n4242\n77\n", " Vantril error code: 4242"},
+      {kSESTOPNOTIFY, 77, "6000 77 ", "SDL Editor terminated before serving RPC"},
+  };
+  for (const Case& c : cases) {
+    deliver(c.number, c.sender, c.body);
+    CallResult r = conn_.call(77, 5105, "", "SDL Editor");
+    EXPECT_FALSE(r.delivered) << c.number;
+    EXPECT_EQ(r.reply.text, c.text) << c.number;
+    sent();
+  }
+  EXPECT_EQ(editor.id(), 0);
+  dispatchFrom(kSEOPFAILED, 0, "garbage");
+  EXPECT_NE(app_.log.find("SEOPFAILED: Invalid virodezadu message"), std::string::npos);
+}
+
+TEST_F(Dispatch, CheckTimerProbesThenEndsTheCall) {
+  PendingCall call;
+  call.receiver = 77;
+  RPCCheckTimer timer(conn_, call, 12, "SDL Editor");
+  EXPECT_TRUE(timer.expire());  // 5 s
+  EXPECT_EQ(sent(), "1006 77 ");
+  EXPECT_TRUE(timer.expire());  // 10 s
+  EXPECT_EQ(sent(), "1006 77 ");
+  EXPECT_TRUE(timer.expire());  // 15 s: over
+  EXPECT_EQ(sent(), "(none)");
+  EXPECT_TRUE(call.done);
+  EXPECT_EQ(call.result.reply.text,
+            "RPC Timed out after 12 seconds:\nSDL Editor not responding.\n(You may wish to set the "
+            "krv_rpctimeout environment\n variable to 0 to disable RPC timeouts)");
+  EXPECT_NE(debug_.str().find("Sending SECHECKALIVE"), std::string::npos);
+
+  PendingCall quiet;
+  quiet.receiver = 77;
+  RPCCheckTimer noLimit(conn_, quiet, RPCCheckTimer::kNoTimeout, "SDL Editor");
+  EXPECT_TRUE(noLimit.expire());
+  EXPECT_EQ(sent(), "(none)");
+  EXPECT_FALSE(quiet.done);
+}
+
+TEST(RpcTimeout, ZeroOrAbsentMeansNoLimit) {
+  struct Case {
+    const char* value;
+    int seconds;
+  } cases[] = {{nullptr, 32000}, {"0", 32000}, {"", 32000}, {"7", 7}, {"abc", 32000}};
+  for (const Case& c : cases) {
+    if (c.value)
+      ::setenv("krv_rpctimeout", c.value, 1);
+    else
+      ::unsetenv("krv_rpctimeout");
+    EXPECT_EQ(BrokerConnection::rpcTimeoutSeconds(), c.seconds) << (c.value ? c.value : "(unset)");
+  }
+  ::unsetenv("krv_rpctimeout");
+}
+
+TEST_F(Dispatch, ProxyStartAndPidReplies) {
+  struct Case {
+    std::string reply;
+    int id;
+    std::string log;
+  } cases[] = {
+      {"0 4321 ", 4321, "SESTART reply arrived [0 4321 ]"},
+      {"", 0, "SESTART ERROR - empty reply"},
+      {"0 abc ", 0, "SESTART reply arrived [0 abc ]. SESTART ERROR - bogus pId"},
+      {"2 \"no\" ", 0, "SESTART reply arrived [2 \"no\" ]. SESTART ERROR - Tool failed"},
+  };
+  for (const Case& c : cases) {
+    SDLEditorTool editor;
+    debug_.clear();
+    ASSERT_TRUE(editor.start("-nographics"));
+    EXPECT_EQ(sent(), "1101 0 6000 -nographics ");
+    EXPECT_TRUE(editor.starting());
+    dispatchFrom(kSESTART + kReplyOffset, 0, c.reply);
+    EXPECT_EQ(editor.id(), c.id) << c.reply;
+    EXPECT_NE(debug_.str().find(c.log + "\n"), std::string::npos) << debug_.str();
+  }
+  SDLEditorTool editor;
+  std::string err;
+  deliver(kSESTARTARG + kReplyOffset, 0, "0 4444 ");
+  EXPECT_TRUE(editor.startWithArgument("-nographics a.ssy", &err)) << err;
+  EXPECT_EQ(sent(), "1109 0 6000 \"-nographics a.ssy\" ");
+  EXPECT_EQ(editor.id(), 4444);
+  deliver(kSESTARTARG + kReplyOffset, 0,
+          "2 \"Max instances of tool according to virodezadu configuration\" ");
+  EXPECT_FALSE(editor.startWithArgument("x", &err));
+  EXPECT_EQ(err, "Max instances of tool according to virodezadu configuration");
+  sent();
+  deliver(kSEGETTOOLPID + kReplyOffset, 0, "0 2 11 12 ");
+  EXPECT_FALSE(editor.getToolPid(&err));
+  EXPECT_EQ(err, "multiple instances");
+  EXPECT_FALSE(editor.running());
+  deliver(kSEGETTOOLPID + kReplyOffset, 0, "0 1 11 ");
+  EXPECT_TRUE(editor.getToolPid(&err));
+  EXPECT_EQ(editor.id(), 11);
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// What arrives on the socket, and what receive makes of it.
+TEST(ClientFraming, RefusesOversizedAndTornMessages) {
+  auto frame = [](std::uint32_t length, std::string_view body) {
+    std::array<std::uint8_t, kHeaderSize> h{};
+    encodeHeader(MessageHeader{3001, length, 9, 0, 0}, h);
+    return std::string(reinterpret_cast<char*>(h.data()), h.size()) + std::string(body);
+  };
+  struct Case {
+    std::string bytes;
+    int result;
+    StatusCode error;
+    bool connected;
+  } cases[] = {
+      {frame(4, "abc") + "d", 0, 0, true},
+      {frame(kDefaultMaxMessageLength + 1, ""), -1, 1017, false},
+      {frame(10, "abc"), -1, 1003, false},  // the sender went away half way
+      {"\x00\x00", -1, 1003, false},
+  };
+  for (const Case& c : cases) {
+    std::array<int, 2> fds{};
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()), 0);
+    ASSERT_EQ(::write(fds[1], c.bytes.data(), c.bytes.size()),
+              static_cast<ssize_t>(c.bytes.size()));
+    ::close(fds[1]);
+    ViroDezaduClient client;
+    client.adopt(fds[0], 1);
+    Message m;
+    EXPECT_EQ(client.receive(1000, &m), c.result) << c.bytes.size();
+    if (c.result < 0) {
+      EXPECT_EQ(client.lastError(), c.error) << c.bytes.size();
+    } else {
+      EXPECT_EQ(m.body, "abcd");
+      EXPECT_EQ(m.sender, 9u);
+    }
+    EXPECT_EQ(client.connected(), c.connected);
+  }
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,318 @@
+// End to end: the broker, Trellisor without windows and krvmsg as real processes, each test in
+// its own socket directory with its own broker.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "Process.h"
+#include "app/Version.h"
+#include "comm/MessageCatalog.h"
+#include "comm/MessageHeader.h"
+#include "comm/ViroDezaduClient.h"
+
+namespace krv {
+namespace {
+using test::binary;
+using test::Process;
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+class Tools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/krvtoolsXXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    ::setenv("krvtmp", dir_.c_str(), 1);
+    for (const char* v :
+         {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout", "DISPLAY"})
+      ::unsetenv(v);
+  }
+  void TearDown() override {
+    for (auto& p : procs_) p->signal(SIGTERM);
+    if (broker_) {
+      broker_->signal(SIGTERM);
+      EXPECT_EQ(broker_->wait(), 0);
+      EXPECT_FALSE(std::filesystem::exists(dir_ + "/.krv" + std::to_string(broker_->pid())));
+    }
+    procs_.clear();
+    std::filesystem::remove_all(dir_);
+  }
+  void startBroker(std::vector<std::string> options = {}, const std::string& config = {}) {
+    std::vector<std::string> argv = {binary("virodezadu")};
+    if (!config.empty()) {
+      std::ofstream(dir_ + "/tools.cfg") << config;
+      argv.insert(argv.end(), {"-config", dir_ + "/tools.cfg"});
+    }
+    argv.insert(argv.end(), options.begin(), options.end());
+    broker_ = std::make_unique<Process>();
+    ASSERT_TRUE(broker_->start(argv));
+    std::string line;
+    ASSERT_TRUE(broker_->waitForLine("virodezadu ", &line)) << broker_->readStderr(100);
+    std::istringstream in(line.substr(11));
+    in >> brokerPid_ >> port_;
+  }
+  Process& spawn(std::vector<std::string> argv, bool withStdin = false) {
+    procs_.push_back(std::make_unique<Process>());
+    EXPECT_TRUE(procs_.back()->start(argv, withStdin));
+    return *procs_.back();
+  }
+  Process& krvmsg(std::vector<std::string> args, bool withStdin = false) {
+    args.insert(args.begin(), binary("krvmsg"));
+    return spawn(args, withStdin);
+  }
+  // A listener that is connected once this returns.
+  Process& listener(std::vector<std::string> args) {
+    args.insert(args.begin(), {"listen", "-ready"});
+    Process& p = krvmsg(args);
+    EXPECT_TRUE(p.waitForLine("ready "));
+    return p;
+  }
+  Result run(std::vector<std::string> args) {
+    Process& p = krvmsg(args);
+    Result r;
+    std::string line;
+    while (p.readLine(&line)) r.out += line + "\n";
+    r.err = p.readStderr();
+    r.code = p.wait();
+    return r;
+  }
+  // Trellisor without windows, connected: returns once its start was announced.
+  Process& trellisor() {
+    Process& l = listener({"SESTARTNOTIFY"});
+    Process& t = spawn({binary("trellisor"), "-post", "-nographics"});
+    EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
+    return t;
+  }
+
+  std::string dir_;
+  std::unique_ptr<Process> broker_;
+  long brokerPid_ = 0;
+  int port_ = -1;
+  std::vector<std::unique_ptr<Process>> procs_;
+};
+
+TEST_F(Tools, TrellisorAnnouncesItselfAndAnswersTheFrameworkRequests) {
+  startBroker();
+  Process& l = listener({"SESTARTNOTIFY"});
+  Process& t = spawn({binary("trellisor"), "-post", "-nographics"});
+  std::string line;
+  ASSERT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()), &line));
+  EXPECT_EQ(line,
+            "SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 " + binary("trellisor") + " ");
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"send", "trellisor", "3165"}, 0, "0 Trellisor \"" + versionText() + "\"\n"},
+      {{"send", "SET_TRELLISOR", "SECHECKSPELLING"},
+       2,
+       "2 \"Trellisor - Service not supported\"\n"},
+      {{"send", "5000", "5141", "extra words"}, 2, "2 \"Trellisor - Service not supported\"\n"},
+      {{"send", std::to_string(t.pid()), "3165"}, 0, "0 Trellisor \"" + versionText() + "\"\n"},
+      {{"send", "sdle", "3165"}, 1, ""},
+      {{"send", "999999", "3165"}, 1, ""},
+      {{"send", "trellisor", "SENOSUCH"}, 3, ""},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.args[2] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[2];
+  }
+  EXPECT_EQ(run({"send", "sdle", "3165"}).err, "krvmsg: SDL Editor: tool not executing\n");
+  EXPECT_EQ(run({"send", "999999", "3165"}).err, "krvmsg: Virodezadu has no such client pid\n");
+}
+
+TEST_F(Tools, ALockRefusesTheOtherTools) {
+  startBroker();
+  trellisor();
+  Process& holder = krvmsg({"session"}, true);
+  ASSERT_TRUE(holder.waitForLine("ready "));
+  std::string line;
+  holder.write("send trellisor SELOCK\n");
+  ASSERT_TRUE(holder.readLine(&line));
+  EXPECT_EQ(line, "0");
+  struct Case {
+    std::string message;
+    std::string out;
+  } cases[] = {
+      {"SEUNLOCK", "2 \"Not locked by this application\"\n"},
+      {"SELOCK", "2 \"Already locked by Extern\"\n"},
+      {"3165", "1 \"Locked by Extern\"\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = run({"send", "trellisor", c.message});
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_EQ(r.out, c.out) << c.message;
+  }
+  holder.write("send trellisor 3165\nsend trellisor SEUNLOCK\n");
+  EXPECT_TRUE(holder.waitForLine("0 Trellisor "));
+  EXPECT_TRUE(holder.waitForLine("0", &line));
+  EXPECT_EQ(line, "0");
+  EXPECT_EQ(run({"send", "trellisor", "3165"}).code, 0);
+}
+
+TEST_F(Tools, ASilentToolTimesOutAfterProbes) {
+  startBroker();
+  Process& mute = krvmsg({"-type", "msce", "listen", "-ready", "-silent"});
+  ASSERT_TRUE(mute.waitForLine("ready "));
+  ::setenv("krv_rpctimeout", "6", 1);
+  Result r = run({"send", "msce", "SELOCK"});
+  ::unsetenv("krv_rpctimeout");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(
+      r.err.find("RPC Timed out after 6 seconds:\nMSC Editor not responding.\n(You may wish to set "
+                 "the krv_rpctimeout environment\n variable to 0 to disable RPC timeouts)"),
+      std::string::npos)
+      << r.err;
+  std::string line;
+  EXPECT_TRUE(mute.waitForLine("SELOCK ", &line));
+  EXPECT_TRUE(mute.waitForLine("SECHECKALIVE ", &line));
+}
+
+TEST_F(Tools, BrokerStartsConfiguredToolsWithinTheirLimit) {
+  startBroker({}, "# type  max  command\nsdle 1 " + binary("krvmsg") + " -type sdle listen\n");
+  Process& l = listener({"SESTARTNOTIFY"});
+  // The start text reaches the tool as one argument.
+  Result r = run({"send", "virodezadu", "SESTART", "6000 -ready"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(r.out.rfind("0 ", 0), 0u) << r.out;
+  std::string pid = r.out.substr(2, r.out.size() - 3);
+  std::string line;
+  EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + pid + " 6000 ", &line)) << pid;
+  EXPECT_TRUE(broker_->waitForLine("ready " + pid));  // the started tool's output
+  struct Case {
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {"6000", "2 \"Max instances of tool according to virodezadu configuration\"\n"},
+      {"7000", "2 \"No such tool in virodezadu configuration\"\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run({"send", "virodezadu", "SESTART", c.body}).out, c.out);
+  EXPECT_EQ(run({"send", "sdle", "3165"}).out, "0 krvmsg \"" + versionText() + "\"\n");
+}
+
+TEST_F(Tools, BrokerRefusesABadToolTable) {
+  struct Case {
+    std::string config;
+    std::string err;
+  } cases[] = {
+      {"nosuchtool 1 x\n", ":1: unknown tool type 'nosuchtool'"},
+      {"# comment\n\nsdle many x\n", ":3: the instance limit must be a number"},
+      {"6500 1 x\n", ":1: unknown tool type '6500'"},
+      {"sdle 1\n", ":1: missing command"},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir_ + "/bad.cfg";
+    std::ofstream(path) << c.config;
+    Process& b = spawn({binary("virodezadu"), "-config", path});
+    EXPECT_EQ(b.wait(), 1) << c.config;
+    EXPECT_EQ(b.readStderr(), "virodezadu: " + path + c.err + "\n");
+  }
+}
+
+TEST_F(Tools, DetachedCommandReportsItsLinesAndItsEnd) {
+  startBroker();
+  Process& l = listener({"SESYSTEMLOGNOTIFY", "SEFORKEDPROCTERMNOTIFY", "-n", "3"});
+  EXPECT_EQ(run({"run", "echo one; echo 'two  words'; exit 3"}).code, 0);
+  std::vector<std::string> lines;
+  std::string line;
+  while (l.readLine(&line))
+    lines.push_back(line.substr(0, line.find(' ')) +
+                    line.substr(line.find(' ', line.find(' ') + 1)));
+  EXPECT_EQ(lines, (std::vector<std::string>{"SESYSTEMLOGNOTIFY \"one\"",
+                                             "SESYSTEMLOGNOTIFY \"two  words\"",
+                                             "SEFORKEDPROCTERMNOTIFY 3 "}));
+  EXPECT_EQ(l.wait(), 0);
+}
+
+TEST_F(Tools, TrellisorEndsWhenTheBrokerDies) {
+  startBroker();
+  Process& t = trellisor();
+  broker_->signal(SIGKILL);
+  EXPECT_EQ(broker_->wait(), 128 + SIGKILL);
+  broker_.reset();
+  EXPECT_EQ(t.wait(), 1);
+  EXPECT_NE(
+      t.readStderr().find("Application lost contact with virodezadu: No channel to virodezadu\n"),
+      std::string::npos);
+}
+
+TEST_F(Tools, TrellisorWithoutABrokerStops) {
+  Process& t = spawn({binary("trellisor"), "-post", "-nographics"});
+  EXPECT_EQ(t.wait(), 1);
+  EXPECT_NE(t.readStderr().find("Could not connect to virodezadu; Virodezadu not running?"),
+            std::string::npos);
+}
+
+TEST_F(Tools, TcpModeReachesTheBroker) {
+  startBroker({"-port", "0"});
+  ASSERT_GT(port_, 0);
+  ::setenv("POSTPORT", std::to_string(port_).c_str(), 1);
+  Result r = run({"send", "virodezadu", "SEGETTOOLPID", "2000"});
+  ::unsetenv("POSTPORT");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("0 1 ", 0), 0u) << r.out;
+}
+
+TEST_F(Tools, OversizedMessagesAreRefusedAndTheSenderDropped) {
+  startBroker({"-maxmsg", "1024"});
+  ViroDezaduClient c;
+  ASSERT_GT(c.connect(2000, ""), 0);
+  std::string big(2000, 'x');
+  ASSERT_EQ(c.broadcast(3001, big), 0);
+  Message m;
+  ASSERT_EQ(c.receive(15000, &m), 0);
+  EXPECT_EQ(m.number, static_cast<std::uint32_t>(kSEOPFAILED));
+  EXPECT_EQ(std::string(m.body.c_str()), "3001\n0\n1017\n0\nToo large virodezadu message");
+  EXPECT_EQ(c.receive(15000, &m), -1);
+  EXPECT_EQ(c.lastError(), 1003);
+}
+
+TEST_F(Tools, ASlowToolIsDroppedWithoutHoldingUpTheOthers) {
+  startBroker({"-maxqueue", "65536", "-maxmsg", "8192"});
+  constexpr int kCount = 3000;
+  ViroDezaduClient slow, reader, sender;
+  ASSERT_GT(slow.connect(2000, ""), 0);
+  ASSERT_GT(reader.connect(2000, ""), 0);
+  ASSERT_GT(sender.connect(2000, ""), 0);
+  Message m;
+  // The announcements of the later tools.
+  while (reader.receive(0, &m) == 0) {
+  }
+  std::string line(4000, 'x');
+  line.push_back('\0');
+  int got = 0;
+  bool slowGone = false;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(sender.broadcast(3002, line), 0) << i;
+    // The reader keeps pace; the slow tool never reads.
+    do {
+      ASSERT_EQ(reader.receive(15000, &m), 0) << i;
+      if (m.number == kSESTOPNOTIFY && m.sender == static_cast<std::uint32_t>(slow.id()))
+        slowGone = true;
+    } while (m.number != 3002);
+    ++got;
+  }
+  EXPECT_EQ(got, kCount);
+  EXPECT_TRUE(slowGone);
+  int slowGot = 0;
+  while (slow.receive(15000, &m) == 0) ++slowGot;
+  EXPECT_EQ(slow.lastError(), 1003);
+  EXPECT_LT(slowGot, kCount);
+}
+
+}  // namespace
+}  // namespace krv

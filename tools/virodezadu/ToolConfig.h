@@ -1,0 +1,31 @@
+// The broker's tool table: which command line starts each tool type, and how many instances of
+// it may run. One entry per line: TYPE MAX COMMAND, where TYPE is a number or a name such as
+// SET_SDLE or sdle, MAX is 0 for no limit, and COMMAND is the rest of the line (run by /bin/sh).
+// Blank lines and lines beginning with '#' are ignored.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+struct ToolEntry {
+  int maxInstances = 0;  // 0: no limit
+  std::string command;
+};
+
+class ToolConfig {
+ public:
+  // False with *err ("<file>:<line>: <reason>") on the first bad line.
+  [[nodiscard]] bool parse(std::string_view text, std::string_view fileName, std::string* err);
+  [[nodiscard]] bool load(const std::string& path, std::string* err);
+  const ToolEntry* find(int type) const;
+  // The maximum for type; 0 when unlimited or not configured.
+  int maxInstances(int type) const;
+
+ private:
+  std::map<int, ToolEntry> entries_;
+};
+
+}  // namespace krv
