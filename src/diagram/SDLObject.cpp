@@ -78,8 +78,14 @@ bool SDLObject::openForReading(const std::string& path, std::string* name, int* 
   if (open_ && !close(err)) return false;
   std::unique_ptr<StorageHandle> h;
   int v = 0;
-  StorageStatus rc = SDOpenObject(path, kSDModeRead, &v, &h, name, type);
-  if (version) *version = v;
+  std::string n;
+  int t = 0;
+  StorageStatus rc = SDOpenObject(path, kSDModeRead, &v, &h, &n, &t);
+  if (rc == kStatusOk) {
+    if (name) *name = n;
+    if (type) *type = t;
+    if (version) *version = v;
+  }
   return adopt(rc, std::move(h), v, err);
 }
 
@@ -88,8 +94,14 @@ bool SDLObject::openForReading(std::unique_ptr<BlockFile> file, const std::strin
   if (open_ && !close(err)) return false;
   std::unique_ptr<StorageHandle> h;
   int v = 0;
-  StorageStatus rc = SDOpenObject(std::move(file), path, kSDModeRead, &v, &h, name, type);
-  if (version) *version = v;
+  std::string n;
+  int t = 0;
+  StorageStatus rc = SDOpenObject(std::move(file), path, kSDModeRead, &v, &h, &n, &t);
+  if (rc == kStatusOk) {
+    if (name) *name = n;
+    if (type) *type = t;
+    if (version) *version = v;
+  }
   return adopt(rc, std::move(h), v, err);
 }
 
