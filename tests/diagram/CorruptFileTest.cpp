@@ -122,6 +122,45 @@ TEST(CorruptFileTest, DamagedHeaders) {
   EXPECT_EQ(openBytes(bytes, kSDModeRead, &h), kSDNegativeBlock);
 }
 
+// ASCII groups must hold at least two characters from '0' to 'o'; reading past the last byte
+// is 2112 in both encodings.
+TEST(CorruptFileTest, AsciiGroupsThatCannotBeDecoded) {
+  struct Case {
+    const char* what;
+    std::string chars;  // what replaces the group "1" + bits at block positions 1 and 2
+    StorageStatus expected;
+  } cases[] = {
+      {"one character before a line feed", "1\n", kSDCannotDecodeAscii},
+      {"character above 'o'", "~0", kSDCannotDecodeAscii},
+      {"character below '0'", "1 ", kSDCannotDecodeAscii},
+      {"intact", "10", kStatusOk},
+  };
+  for (const Case& c : cases) {
+    auto h = newMemoryFile(StorageEncoding::kAscii);
+    ASSERT_EQ(writeSequence(*h, 9, "s", {'1'}), kStatusOk);
+    const std::int64_t at = blockOffset(dataBlockOf(*h, 9, "s"));
+    ASSERT_EQ(h->file->writeAt(at + 1, bytesOf(c.chars)), 0);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(readSequence(*h, 9, "s", &bytes), c.expected) << c.what;
+  }
+  for (auto encoding : {StorageEncoding::kBinary, StorageEncoding::kAscii}) {
+    auto h = newMemoryFile(encoding);
+    ASSERT_EQ(writeSequence(*h, 9, "s", {'a'}), kStatusOk);
+    SequenceRef* ref = nullptr;
+    std::uint8_t b = 0;
+    ASSERT_EQ(SDOpenSequence(*h, 9, "s", &ref), kStatusOk);
+    EXPECT_EQ(SDReadByte(ref, &b), kSDRefNotReading);
+    ASSERT_EQ(SDBeginRead(ref), kStatusOk);
+    EXPECT_EQ(SDWriteByte(ref, 'x'), kSDRefNotWriting);
+    ASSERT_EQ(SDReadByte(ref, &b), kStatusOk);
+    EXPECT_EQ(b, 'a');
+    EXPECT_EQ(SDReadByte(ref, &b), kSDEndOfSequence);
+    StorageHandle other;
+    EXPECT_EQ(SDCloseSequence(other, ref), kSDRefNotBound);
+    EXPECT_EQ(SDCloseSequence(*h, ref), kStatusOk);
+  }
+}
+
 // A header claiming more blocks than the file holds must not make an update grow the file.
 TEST(CorruptFileTest, BogusHighestBlockDoesNotGrowTheFile) {
   std::vector<std::uint8_t> bytes = sampleFile(StorageEncoding::kBinary);
