@@ -17,8 +17,8 @@ void readAll(krv::SDLObject& object) {
   bool found = false;
   std::vector<std::uint8_t> bytes;
   if (!object.firstComponent(krv::kSDAnyComponent, &name, &type, &found, &err)) return;
-  // A damaged directory could enumerate without end; the file's size bounds the honest count.
-  for (int i = 0; found && i < 100000; ++i) {
+  // Each key returned is greater than the one before, so even a damaged directory ends.
+  while (found) {
     if (type == krv::kSDString) {
       (void)object.getString(type, name, &text, &err);
     } else {

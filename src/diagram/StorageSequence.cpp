@@ -144,10 +144,11 @@ StorageStatus freeRest(SequenceRef* ref) {
   StorageHandle& h = *ref->handle;
   std::vector<std::int32_t> rest;
   std::unordered_set<std::int32_t> seen;
-  BlockImage image;
+  BlockImage image, probe;
   for (std::int32_t b = ref->oldNext; b != -1;) {
     if (checkBlock(h, b) || ref->written.count(b) || !seen.insert(b).second) break;
-    if (readBlock(h, b, &image)) break;
+    if (readBlock(h, b, &probe)) break;
+    image = probe;
     rest.push_back(b);
     if (blockInt(h, image, kNextOffset, &b)) break;
   }
