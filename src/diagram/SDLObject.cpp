@@ -55,6 +55,8 @@ SDLObject::~SDLObject() {
   if (handle_) (void)SDCloseObject(std::move(handle_));
 }
 
+bool SDLObject::isAscii() const { return handle_ && SDIsAscii(*handle_); }
+
 bool SDLObject::fail(StorageStatus status, std::string* err) {
   status_ = status;
   if (err) *err = storageErrorText(status);

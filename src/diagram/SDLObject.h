@@ -71,6 +71,8 @@ class SDLObject {
 
   bool isOpen() const { return open_; }
   int fileVersion() const { return fileVersion_; }
+  // The file's encoding; false while closed.
+  bool isAscii() const;
   StorageStatus lastStatus() const { return status_; }
   StorageHandle* handle() { return handle_.get(); }
 

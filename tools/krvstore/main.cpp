@@ -56,8 +56,7 @@ int info(const std::string& file) {
   int type = 0, version = 0;
   if (!object.openForReading(file, &name, &type, &version, &err)) return failure(file, err);
   std::printf("name: %s\ntype: %d\nversion: %d\nencoding: %s\nrevision: %d\n", name.c_str(), type,
-              version, SDIsAscii(*object.handle()) ? "ascii" : "binary",
-              SDStorageRevision(*object.handle()));
+              version, object.isAscii() ? "ascii" : "binary", SDStorageRevision(*object.handle()));
   return 0;
 }
 
