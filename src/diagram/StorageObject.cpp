@@ -52,9 +52,6 @@ StorageStatus readHeader(StorageHandle& h, int mode, int* version) {
     return kSDCannotRead;
   }
   h.fileBlocks = std::max<std::int64_t>(0, (size - kHeaderSize) / kBlockSize);
-  if (mode == kSDModeUpdate && *version != kSDKeepFileVersion) {
-    if (StorageStatus rc = writeHeaderInt(h, kVersionOffset, *version)) return rc;
-  }
   *version = fileVersion;
   return kStatusOk;
 }
@@ -62,12 +59,18 @@ StorageStatus readHeader(StorageHandle& h, int mode, int* version) {
 StorageStatus openOn(StorageHandle& h, int mode, int* version, std::string* name, int* type) {
   if (mode != kSDModeRead && mode != kSDModeUpdate) return kSDNotReadMode;
   h.mode = mode;
+  const int wanted = *version;
   if (StorageStatus rc = readHeader(h, mode, version)) return rc;
   std::string typeText;
   if (StorageStatus rc = readProperty(h, "ObjectName", name)) return rc;
   if (StorageStatus rc = readProperty(h, "ObjectType", &typeText)) return rc;
   if (StorageStatus rc = parseDecimal(typeText, type)) return rc;
-  if (mode == kSDModeUpdate && *version < 2) return SDWriteHeaderCopies(h, *name, *type);
+  if (mode != kSDModeUpdate) return kStatusOk;
+  // The file is changed only once it has proved to be a diagram file.
+  if (wanted != kSDKeepFileVersion) {
+    if (StorageStatus rc = writeHeaderInt(h, kVersionOffset, wanted)) return rc;
+  }
+  if (*version < 2) return SDWriteHeaderCopies(h, *name, *type);
   return kStatusOk;
 }
 
