@@ -66,18 +66,18 @@ int list(const std::string& file) {
   int type = 0, version = 0;
   if (!object.openForReading(file, &name, &type, &version, &err)) return failure(file, err);
   bool found = false;
-  int found_type = 0;
-  if (!object.firstComponent(kSDAnyComponent, &name, &found_type, &found, &err))
+  int foundType = 0;
+  if (!object.firstComponent(kSDAnyComponent, &name, &foundType, &found, &err))
     return failure(file, err);
   while (found) {
-    std::printf("%d %s\n", found_type, name.c_str());
-    if (!object.nextComponent(kSDAnyComponent, &name, &found_type, &found, &err))
+    std::printf("%d %s\n", foundType, name.c_str());
+    if (!object.nextComponent(kSDAnyComponent, &name, &foundType, &found, &err))
       return failure(file, err);
   }
   return 0;
 }
 
-int read(const std::string& command, const std::string& file, int type, const std::string& name) {
+int show(const std::string& command, const std::string& file, int type, const std::string& name) {
   SDLObject object;
   std::string objectName, err;
   int objectType = 0, version = 0;
@@ -157,7 +157,7 @@ int run(const std::vector<std::string>& args) {
   if (command == "create") return create(args);
   int type = 0;
   if (args.size() != 4 || !parseInt(args[2], &type)) return usage();
-  if (command == "cat" || command == "tree") return read(command, args[1], type, args[3]);
+  if (command == "cat" || command == "tree") return show(command, args[1], type, args[3]);
   if (command == "put" || command == "put-tree" || command == "rm")
     return change(command, args[1], type, args[3]);
   return usage();
