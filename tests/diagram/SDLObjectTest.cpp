@@ -119,9 +119,13 @@ TEST(SDLObjectTest, UpdateWritesTheVersionAndHeaderCopies) {
     ASSERT_TRUE(object.openForUpdate(std::make_unique<MemoryBlockFile>(bytes), "mem", asked, &err));
     EXPECT_EQ(intAt(*object.handle(), kVersionOffset), expected);
   }
+  // Files older than version 2 get their header copies rewritten from the properties.
+  std::vector<std::uint8_t> stale = bytes;
+  std::copy_n("\0\0\0\x63", 4, stale.begin() + kTypeCopyOffset);
   SDLObject object;
   std::string err;
-  ASSERT_TRUE(object.openForUpdate(std::make_unique<MemoryBlockFile>(bytes), "mem", 21, &err));
+  ASSERT_TRUE(object.openForUpdate(std::make_unique<MemoryBlockFile>(stale), "mem", 21, &err));
+  EXPECT_EQ(intAt(*object.handle(), kTypeCopyOffset), 2);
   const std::string longName(200, 'L');
   ASSERT_TRUE(object.setNameAndType(longName, 13, &err)) << err;
   StorageHandle& u = *object.handle();
