@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,9 @@ struct StatusText {
 
 std::span<const StatusText> brokerStatusTexts();   // StatusTextsBroker.cpp
 std::span<const StatusText> storageStatusTexts();  // StatusTextsStorage.cpp
+
+// The fixed text of code, or nothing when no family has it.
+std::optional<std::string_view> findStatusText(StatusCode code);
 
 // The text of code; "No explanation available for error code <code>" when no family has it.
 std::string statusText(StatusCode code);

@@ -1,0 +1,135 @@
+// krvstore end to end: the program in build/bin builds and reads real files.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KrvstoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* bin = std::getenv("KRV_BIN");
+    tool_ = fs::path(bin ? bin : KRV_BINARY_DIR "/bin") / "krvstore";
+    dir_ = fs::temp_directory_path() /
+           ("krvstore-e2e-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs krvstore with args (each quoted for the shell) and optional standard input.
+  Result run(const std::vector<std::string>& args, const std::string& input = "") {
+    std::ofstream(dir_ / "stdin", std::ios::binary) << input;
+    std::string cmd = "cd '" + dir_.string() + "' && '" + tool_.string() + "'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " < stdin > stdout 2> stderr";
+    int status = std::system(cmd.c_str());
+    return {WEXITSTATUS(status), slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
+  }
+
+  fs::path tool_, dir_;
+};
+
+TEST_F(KrvstoreTest, CreateInfoAndList) {
+  ASSERT_EQ(run({"create", "a.sbk", "Block1", "2", "21"}).exitCode, 0);
+  ASSERT_EQ(run({"create", "b.sbk", "Block1", "2", "14", "--ascii"}).exitCode, 0);
+  EXPECT_EQ(run({"info", "a.sbk"}).out,
+            "name: Block1\ntype: 2\nversion: 21\nencoding: binary\nrevision: 2\n");
+  EXPECT_EQ(run({"info", "b.sbk"}).out,
+            "name: Block1\ntype: 2\nversion: 14\nencoding: ascii\nrevision: 2\n");
+  ASSERT_EQ(run({"put", "a.sbk", "9", "zeta"}, "z").exitCode, 0);
+  ASSERT_EQ(run({"put", "a.sbk", "10", "!%()SDL_Overview"}, "o").exitCode, 0);
+  ASSERT_EQ(run({"put", "a.sbk", "8", "!%()Virtuality"}, "1\n").exitCode, 0);
+  EXPECT_EQ(run({"ls", "a.sbk"}).out,
+            "8 !%()Virtuality\n8 ObjectName\n8 ObjectType\n9 zeta\n10 !%()SDL_Overview\n");
+  EXPECT_EQ(run({"cat", "a.sbk", "8", "!%()Virtuality"}).out, "1\n");
+  EXPECT_EQ(run({"info", "a.sbk"}).out,
+            "name: Block1\ntype: 2\nversion: 21\nencoding: binary\nrevision: 2\n");
+}
+
+TEST_F(KrvstoreTest, BytesRoundTripInBothEncodings) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  for (const char* flag : {"", "--ascii"}) {
+    std::vector<std::string> create = {"create", "f.ssy", "S", "1", "21"};
+    if (*flag) create.push_back(flag);
+    ASSERT_EQ(run(create).exitCode, 0);
+    ASSERT_EQ(run({"put", "f.ssy", "17", "raw"}, bytes).exitCode, 0);
+    EXPECT_EQ(run({"cat", "f.ssy", "17", "raw"}).out, bytes) << flag;
+    ASSERT_EQ(run({"put", "f.ssy", "17", "raw"}, "xy").exitCode, 0);
+    EXPECT_EQ(run({"cat", "f.ssy", "17", "raw"}).out, "xy") << flag;
+  }
+}
+
+// The text fixture goes in with put-tree, comes out of tree unchanged, and tree then put-tree
+// into another file (of the other encoding) reproduces the sequence bytes exactly.
+TEST_F(KrvstoreTest, TreeAndPutTreeReproduceTheBytes) {
+  const std::string fixture = slurp(KRV_SOURCE_DIR "/tests/diagram/fixtures/pageorder.tree");
+  ASSERT_EQ(run({"create", "a.sbk", "B", "2", "21"}).exitCode, 0);
+  ASSERT_EQ(run({"create", "b.sbk", "B", "2", "21", "--ascii"}).exitCode, 0);
+  Result put = run({"put-tree", "a.sbk", "9", "!%()PageOrder"}, fixture);
+  ASSERT_EQ(put.exitCode, 0) << put.err;
+  Result tree = run({"tree", "a.sbk", "9", "!%()PageOrder"});
+  ASSERT_EQ(tree.exitCode, 0) << tree.err;
+  std::string withoutComment = fixture.substr(fixture.find('\n') + 1);
+  EXPECT_EQ(tree.out, withoutComment);
+  ASSERT_EQ(run({"put-tree", "b.sbk", "9", "!%()PageOrder"}, tree.out).exitCode, 0);
+  std::string a = run({"cat", "a.sbk", "9", "!%()PageOrder"}).out;
+  std::string b = run({"cat", "b.sbk", "9", "!%()PageOrder"}).out;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.substr(0, 3), std::string("(!\x06", 3));
+  EXPECT_EQ(a.back(), '}');
+}
+
+TEST_F(KrvstoreTest, FailuresExitOneWithTheStatusText) {
+  ASSERT_EQ(run({"create", "a.ssy", "S", "1", "21"}).exitCode, 0);
+  std::ofstream(dir_ / "plain.txt") << "not a storage file, but long enough to have a header";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {{"cat", "a.ssy", "9", "nothing"}, "", "krvstore: a.ssy: Nonexisting component\n"},
+      {{"rm", "a.ssy", "9", "nothing"}, "", "krvstore: a.ssy: Nonexisting component\n"},
+      {{"info", "plain.txt"}, "", "krvstore: plain.txt: No SDL object\n"},
+      {{"info", "missing.ssy"}, "", "krvstore: missing.ssy: No such file or directory\n"},
+      {{"put", "a.ssy", "11", "x"}, "", "krvstore: a.ssy: Wrong or illegal type\n"},
+      {{"put", "a.ssy", "8", std::string(51, 'n')},
+       "v",
+       "krvstore: a.ssy: Illegal component name, too long\n"},
+      {{"put-tree", "a.ssy", "9", "t"},
+       "node 1 {\n",
+       "krvstore: a.ssy: line 1: missing \"}\" at the end\n"},
+      {{"create", "b.ssy", "", "1", "21"}, "", "krvstore: b.ssy: Illegal value\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args, c.input);
+    EXPECT_EQ(r.exitCode, 1) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  Result usage = run({"frobnicate"});
+  EXPECT_EQ(usage.exitCode, 1);
+  EXPECT_TRUE(usage.err.starts_with("usage: krvstore info FILE\n"));
+}
+
+}  // namespace
