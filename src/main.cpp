@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "model/FilesCommand.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/XtBackend.h"
@@ -9,6 +10,12 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
+  app.registerBatch(krv::BatchCommand::kFiles,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runFilesCommand(cmd.systemFile, out, err);
+                    });
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
 #endif

@@ -135,9 +135,6 @@ bool Reader::run(std::string_view text, std::string* messages, int* status) {
   LineReader lines(text);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
-    reportMessage(log_, kLogError, 2284,
-                  formatMessage(2284, "Unrecognized file format: %1* tag not present.",
-                                {kSystemTag}));
     *status = kReadNoHeader;
     return false;
   }

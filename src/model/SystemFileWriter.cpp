@@ -299,6 +299,28 @@ void Writer::kindField(std::string& out, const OFileNode& node) const {
 
 }  // namespace
 
+std::string storedFilePath(const KRVSystem& system, std::string_view path) {
+  if (path.empty()) return std::string(kUnconnected);
+  if (path[0] == '$' || system.directorySettings().absolutePath) return std::string(path);
+  return makeRelative(path, system.pathBase());
+}
+
+void appendOptionSection(const KRVSystem& system, std::string& out, std::string_view name) {
+  std::string key(name);
+  out.append(name);
+  out.push_back('\n');
+  if (SectionHandler* handler = system.sectionHandler(key)) {
+    handler->write(out);
+    return;
+  }
+  auto it = system.keptSections().find(key);
+  if (it == system.keptSections().end()) return;
+  for (const auto& line : it->second) {
+    out.append(line);
+    out.push_back('\n');
+  }
+}
+
 std::string writeSystemFile(const KRVSystem& system,
                             const std::unordered_set<const KRVNode*>* subset) {
   std::string out;

@@ -21,6 +21,13 @@ std::string writeGroupFile(const KRVSystem& system, const KRVNode& top);
 // system's file name). Paths are written relative to the base that path implies.
 [[nodiscard]] bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err);
 
+// A document path as the system file stores it: "$" references and, with AbsolutePath, every
+// path unchanged; otherwise relative to the system's path base. "%unconnected%" for "".
+std::string storedFilePath(const KRVSystem& system, std::string_view path);
+
+// Appends "[NAME]\n" and the section's lines, from its handler or from the kept lines.
+void appendOptionSection(const KRVSystem& system, std::string& out, std::string_view name);
+
 // Appends text to out by the quoting rule (bare when possible, else quoted and escaped).
 void appendQuoted(std::string& out, std::string_view text, bool force = false);
 
