@@ -15,7 +15,6 @@ namespace krv {
                                        std::string* err);
 
 // Reads a whole file into *contents; false with the system's reason in *err.
-[[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents,
-                                 std::string* err);
+[[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err);
 
 }  // namespace krv

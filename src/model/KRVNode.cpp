@@ -23,9 +23,7 @@ KRVNode::~KRVNode() {
   for (LinkNode* link : referrers_) link->target_ = nullptr;
 }
 
-void KRVNode::writeTypeName(KWOutputStream& out) const {
-  out << typeDisplayName(type_) << ' ';
-}
+void KRVNode::writeTypeName(KWOutputStream& out) const { out << typeDisplayName(type_) << ' '; }
 
 void KRVNode::writeLabel(KWOutputStream& out, bool withType, bool withStatus,
                          bool withVirtuality) const {

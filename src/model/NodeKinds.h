@@ -110,9 +110,9 @@ class MSCNode final : public OFileNode {
   std::string pageName_;
 };
 
-#define KRV_PAGED_KIND(Class, Kind)                                      \
-  class Class final : public CanHavePagesNode {                          \
-   public:                                                               \
+#define KRV_PAGED_KIND(Class, Kind)                                           \
+  class Class final : public CanHavePagesNode {                               \
+   public:                                                                    \
     Class(NodeKey k, int type) : CanHavePagesNode(k, NodeKind::Kind, type) {} \
   };
 KRV_PAGED_KIND(HMSCNode, kHMSC)
@@ -121,9 +121,9 @@ KRV_PAGED_KIND(StateNode, kState)
 KRV_PAGED_KIND(DeployNode, kDeploy)
 #undef KRV_PAGED_KIND
 
-#define KRV_FILE_KIND(Class, Kind)                                  \
-  class Class final : public OFileNode {                            \
-   public:                                                          \
+#define KRV_FILE_KIND(Class, Kind)                                     \
+  class Class final : public OFileNode {                               \
+   public:                                                             \
     Class(NodeKey k, int type) : OFileNode(k, NodeKind::Kind, type) {} \
   };
 KRV_FILE_KIND(TTCNNode, kTTCN)

@@ -13,8 +13,7 @@ class SectionHandler {
  public:
   virtual ~SectionHandler() = default;
   // One "Key=Value" pair, trimmed and unquoted. Unknown keys are reported to warnings.
-  virtual void readLine(std::string_view key, std::string_view value,
-                        KWOutputStream& warnings) = 0;
+  virtual void readLine(std::string_view key, std::string_view value, KWOutputStream& warnings) = 0;
   // Appends the section's "Key=Value\n" lines (not its header) to out.
   virtual void write(std::string& out) const = 0;
   // False when the section is to be left out of the file altogether (a [LINKS] section of a

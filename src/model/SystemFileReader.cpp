@@ -119,15 +119,16 @@ bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported
     bool other = std::fabs(v - (kVersionMajor + kVersionMinor / 10.0)) > 0.01;
     if (other) system_.setVersionChanged(true);
     if (other && !system_.quietVersion()) {
-      *messages += formatMessage(2286, "Opening %1 system file.\nThe system file will be saved "
-                                 "in %2 format.\n", {text, kVersionText});
+      *messages += formatMessage(2286,
+                                 "Opening %1 system file.\nThe system file will be saved "
+                                 "in %2 format.\n",
+                                 {text, kVersionText});
       if (v < 4.3 - 0.005) *messages += formatMessage(2287, kOperatorText);
       *reported = true;
     }
     return true;
   }
-  *messages += formatMessage(2284, "Unrecognized file format: %1* tag not present.",
-                             {kSystemTag});
+  *messages += formatMessage(2284, "Unrecognized file format: %1* tag not present.", {kSystemTag});
   return false;
 }
 
@@ -158,8 +159,9 @@ void Reader::readSections(LineReader& lines, std::string_view line, bool have) {
     }
     const SectionInfo* info = findSection(line);
     if (!info || (mode_.optionsOnly && !info->inOptionsFile)) {
-      if (!info) reportMessage(log_, kLogWarning, 2300,
-                               formatMessage(2300, "Ignoring unrecognized section: %1\n", {line}));
+      if (!info)
+        reportMessage(log_, kLogWarning, 2300,
+                      formatMessage(2300, "Ignoring unrecognized section: %1\n", {line}));
       have = skipSection(lines, &line);
       continue;
     }
@@ -221,8 +223,8 @@ bool Reader::readDrives(LineReader& lines, std::string_view* line) {
     DriveMapping m;
     bool ok = s.nextString(&m.drive) && s.nextString(&m.path) && s.atEnd();
     if (!ok) {
-      std::string reason = substituteArgs("The line \"%1\" is not a drive followed by a path",
-                                          {*line});
+      std::string reason =
+          substituteArgs("The line \"%1\" is not a drive followed by a path", {*line});
       reportMessage(log_, kLogError, 2299,
                     formatMessage(2299,
                                   "when parsing [DRIVES] section\n%1\nUse the PC Drives dialog "
@@ -374,7 +376,8 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
     long number = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
     area->setChapterNumber(ec == std::errc() ? number : 0);
-    std::string_view rest = trimView(std::string_view(p, static_cast<size_t>(t.data() + t.size() - p)));
+    std::string_view rest =
+        trimView(std::string_view(p, static_cast<size_t>(t.data() + t.size() - p)));
     *area->pageNameField() = rest;
   } else if (std::string* page = f.pageNameField()) {
     *page = f.kind() == NodeKind::kMSC && t == "-" ? std::string() : t;

@@ -47,7 +47,9 @@ void appendNumber(std::string& out, T value) {
 class Writer {
  public:
   Writer(const KRVSystem& system, bool groupFile)
-      : system_(system), groupFile_(groupFile), dirs_(system.directorySettings()),
+      : system_(system),
+        groupFile_(groupFile),
+        dirs_(system.directorySettings()),
         base_(system.pathBase()) {}
 
   void header(std::string& out) const;
@@ -227,9 +229,8 @@ void Writer::nodeLine(std::string& out, const KRVNode& node, int level) const {
       const auto& n = static_cast<const BookmarkNode&>(node);
       appendQuoted(out, n.name());
       out.push_back(' ');
-      appendQuoted(out, convertReferenceFile(n.reference, [this](std::string_view f) {
-                      return storedPath(f);
-                    }));
+      appendQuoted(out, convertReferenceFile(n.reference,
+                                             [this](std::string_view f) { return storedPath(f); }));
       out.push_back(' ');
       appendNumber(out, flagsWord(n, full, 0, selected));
       out.append(" 0 0 \"\"\n");

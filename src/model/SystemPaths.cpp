@@ -100,8 +100,9 @@ std::string directoryOf(std::string_view path) {
 }
 
 std::string pathBase(std::string_view systemFile, std::string_view sourceDirectory) {
-  std::string fileDir = systemFile.empty() ? currentDirectory()
-                                           : directoryOf(makeAbsolute(systemFile, currentDirectory()));
+  std::string fileDir = systemFile.empty()
+                            ? currentDirectory()
+                            : directoryOf(makeAbsolute(systemFile, currentDirectory()));
   if (sourceDirectory.empty()) return fileDir;
   return makeAbsolute(expandDollarPath(sourceDirectory), fileDir);
 }
