@@ -85,6 +85,7 @@ DirectorySettings KRVSystem::directorySettings() const {
 }
 
 std::string KRVSystem::pathBase() const {
+  if (!baseOverride_.empty()) return baseOverride_;
   return krv::pathBase(systemFileName_, directorySettings().sourceDirectory);
 }
 

@@ -60,8 +60,10 @@ class KRVSystem {
     directoryProvider_ = std::move(provider);
   }
   DirectorySection& builtinDirectorySection() { return *directorySection_; }
-  // The directory that stored relative paths are relative to.
+  // The directory that stored relative paths are relative to. A group file uses the base of
+  // the system that refers to it, set here.
   std::string pathBase() const;
+  void setPathBaseOverride(std::string base) { baseOverride_ = std::move(base); }
 
   bool quietVersion() const { return quietVersion_; }
   void setQuietVersion(bool quiet) { quietVersion_ = quiet; }
@@ -78,6 +80,7 @@ class KRVSystem {
   std::shared_ptr<DirectorySection> directorySection_;
   std::function<DirectorySettings()> directoryProvider_;
   RootDisplayFactory displays_;
+  std::string baseOverride_;
   bool quietVersion_ = false;
   bool versionChanged_ = false;
 };

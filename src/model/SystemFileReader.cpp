@@ -448,6 +448,7 @@ void Reader::readGroups() {
     }
     KRVSystem forest;
     forest.setSystemFileName(group->path);
+    forest.setPathBaseOverride(base);
     std::string messages;
     int status = 0;
     ReadMode mode{false, false, false, false};
