@@ -19,7 +19,7 @@ int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutput
     return 0;
   }
   system.walk([&out](KRVNode& node) {
-    auto* file = dynamic_cast<OFileNode*>(&node);
+    auto* file = asFileNode(&node);
     if (file && !file->fileName().empty()) out.writeLine(fileNameForDisplay(node, true));
     return true;
   });

@@ -47,7 +47,10 @@ class KRVNode : public KWDisplayTreeNode {
   NodeKind kind() const { return kind_; }
   int type() const { return type_; }
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name) {
+    beforeRename();
+    name_ = std::move(name);
+  }
   GroupRecord* group() const { return group_.get(); }
   void setGroup(std::unique_ptr<GroupRecord> group) { group_ = std::move(group); }
   int virtuality() const { return virtuality_; }
@@ -91,6 +94,7 @@ class KRVNode : public KWDisplayTreeNode {
   KRVNode(NodeKind kind, int type) : kind_(kind), type_(type) {}
   virtual void writeTypeName(KWOutputStream& out) const;
   virtual void writeFileStatus(KWOutputStream&) const {}
+  virtual void beforeRename() {}
 
  private:
   friend class LinkNode;

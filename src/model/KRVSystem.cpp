@@ -18,11 +18,8 @@ KRVSystem::~KRVSystem() { clear(); }
 
 void KRVSystem::clear() {
   selected_ = nullptr;
-  // Links may point across roots; drop them all first so no link outlives its target's list.
-  walk([](KRVNode& n) {
-    if (auto* f = dynamic_cast<OFileNode*>(&n)) f->links().clear();
-    return true;
-  });
+  // Links may point across roots in any order: a target going first clears its links' pointers,
+  // a link going first leaves its target's list.
   roots_.clear();
   drives_.clear();
   kept_.clear();

@@ -114,10 +114,14 @@ KRVNode* LinkTargetIndex::find(const std::vector<LinkStep>& steps) {
 size_t resolvePendingLinks(KRVSystem& system) {
   std::vector<OFileNode*> owners;
   system.walk([&owners](KRVNode& n) {
-    auto* f = dynamic_cast<OFileNode*>(&n);
+    auto* f = asFileNode(&n);
     if (f && f->hasPendingLinks()) owners.push_back(f);
     return true;
   });
+  return resolvePendingLinks(system, owners);
+}
+
+size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners) {
   if (owners.empty()) return 0;
   LinkTargetIndex index(system);
   size_t missing = 0;

@@ -39,5 +39,6 @@ class LinkTargetIndex {
 // Resolves the pending link lists of every node of system into links; returns how many
 // targets could not be found.
 size_t resolvePendingLinks(KRVSystem& system);
+size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners);
 
 }  // namespace krv

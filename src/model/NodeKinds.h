@@ -50,8 +50,11 @@ class OFileNode : public KRVNode {
   void clearFileError() { hasFileError_ = false; }
   bool noReferenceInParent() const { return noReferenceInParent_; }
   void setNoReferenceInParent(bool v) { noReferenceInParent_ = v; }
-  const std::string& docName() const { return docName_; }
-  void setDocName(std::string v) { docName_ = std::move(v); }
+  const std::string& docName() const { return docSameAsName_ ? name() : docName_; }
+  void setDocName(std::string v) {
+    docSameAsName_ = v == name();
+    docName_ = docSameAsName_ ? std::string() : std::move(v);
+  }
   std::uint64_t timeStamp() const { return timeStamp_; }
   void setTimeStamp(std::uint64_t t) { timeStamp_ = t; }
   OpenDocument* openDocument() const { return openDocument_; }
@@ -74,6 +77,12 @@ class OFileNode : public KRVNode {
 
  protected:
   void writeFileStatus(KWOutputStream& out) const override;
+  // Most documents carry their name as document name too; it is shared until the name changes.
+  void beforeRename() override {
+    if (!docSameAsName_) return;
+    docName_ = name();
+    docSameAsName_ = false;
+  }
 
  private:
   OpenDocument* openDocument_ = nullptr;
@@ -86,6 +95,7 @@ class OFileNode : public KRVNode {
   int fileState_ = 0;
   bool hasFileError_ = false;
   bool noReferenceInParent_ = false;
+  bool docSameAsName_ = false;
 };
 
 class CanHavePagesNode : public OFileNode {
@@ -245,6 +255,13 @@ class GroupNode final : public KRVNode {
 }  // namespace krv
 
 namespace krv {
+// The node as a file node, or null; cheaper than a dynamic_cast on the hot paths.
+inline OFileNode* asFileNode(KRVNode* node) {
+  return node && node->isFileNode() ? static_cast<OFileNode*>(node) : nullptr;
+}
+inline const OFileNode* asFileNode(const KRVNode* node) {
+  return node && node->isFileNode() ? static_cast<const OFileNode*>(node) : nullptr;
+}
 // SDL diagrams and the types 34, 35, 51, 52 and 53 store their document name in the
 // kind-specific field of their file line.
 bool carriesDocName(const KRVNode& node);

@@ -26,7 +26,7 @@ void expandLevels(KRVNode& node, int n) {
 }
 
 void connectFile(KRVNode& node, std::string_view path) {
-  auto* file = dynamic_cast<OFileNode*>(&node);
+  auto* file = asFileNode(&node);
   if (!file) return;
   if (path.empty() || path == kUnconnected) {
     file->setFileName(std::string());
@@ -42,7 +42,7 @@ void connectFile(KRVNode& node, std::string_view path) {
 
 std::string fileNameForDisplay(const KRVNode& node, bool expand) {
   if (node.kind() == NodeKind::kInstance) return std::string();
-  auto* file = dynamic_cast<const OFileNode*>(&node);
+  auto* file = asFileNode(&node);
   if (!file || file->fileName().empty()) return std::string(kUnconnected);
   return expand ? expandDollarPath(file->fileName()) : file->fileName();
 }

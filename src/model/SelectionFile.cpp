@@ -11,9 +11,9 @@ std::string writeSelection(const KRVSystem& system) {
     const OFileNode* file = nullptr;
     bool page = node.kind() == NodeKind::kPage;
     if (page)
-      file = dynamic_cast<const OFileNode*>(node.parentNode());
+      file = asFileNode(node.parentNode());
     else
-      file = dynamic_cast<const OFileNode*>(&node);
+      file = asFileNode(&node);
     if (!file) return true;
     appendQuoted(out, storedFilePath(system, file->fileName()));
     out.push_back(' ');

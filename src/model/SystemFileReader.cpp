@@ -96,10 +96,19 @@ class Reader {
   int lastDepth_ = 0;
   KRVNode* sectionRoot_ = nullptr;  // the chapter root of a version 3.0 section
   std::unique_ptr<GroupRecord> pendingGroup_;
-  std::vector<OFileNode*> relativeFiles_;
+  // Relative paths are made absolute as they are read, against the base in force then; a base
+  // that changes later (a directory section after the tree) is applied when reading ends.
+  struct ResolvedFile {
+    OFileNode* node;
+    size_t base;
+  };
+  std::vector<ResolvedFile> relativeFiles_;
+  std::vector<std::string> bases_;
+  std::vector<OFileNode*> linkOwners_;
   std::vector<BookmarkNode*> bookmarks_;
   std::vector<KRVNode*> groupTops_;
   std::string scratch_;
+  std::string absolute_;
   std::string token_;
 };
 
@@ -239,6 +248,8 @@ bool Reader::readDrives(LineReader& lines, std::string_view* line) {
 
 bool Reader::readTree(LineReader& lines, std::string_view* line, bool documents) {
   sectionRoot_ = nullptr;
+  std::string base = system_.pathBase();
+  if (bases_.empty() || bases_.back() != base) bases_.push_back(std::move(base));
   if (version30_) {
     auto chapter = NodeFactory::forType(kTypeArea);
     chapter->setName(documents ? "Associated Documents" : "Diagram Structure");
@@ -273,16 +284,17 @@ void Reader::documentLine(std::string_view line) {
   s.nextString(&name);
   s.nextString(&file);
   node->setName(name);
-  auto* f = dynamic_cast<OFileNode*>(node.get());
+  auto* f = asFileNode(node.get());
   bool connected = false;
   if (f) {
     f->setDocName(name);
     file = expandDollarPath(file);
     connected = !file.empty() && file != kUnconnected && file != "-";
-    if (connected) f->setFileName(std::move(file));
+    if (connected) f->setFileName(makeAbsolute(file, bases_.back()));
   }
   node->setDisplayState(true, true);
-  if (place(0, std::move(node), true) && connected) relativeFiles_.push_back(f);
+  if (place(0, std::move(node), true) && connected)
+    relativeFiles_.push_back({f, bases_.size() - 1});
 }
 
 bool Reader::treeLine(std::string_view line) {
@@ -306,7 +318,8 @@ bool Reader::treeLine(std::string_view line) {
   bool relative = false;
   BookmarkNode* bookmarkNode = nullptr;
   std::string& t = token_;
-  if (auto* instance = dynamic_cast<InstanceNode*>(node.get())) {
+  if (node->kind() == NodeKind::kInstance) {
+    auto* instance = static_cast<InstanceNode*>(node.get());
     s.nextString(&t);
     instance->setName(t);
     s.nextString(&instance->firstText);
@@ -315,7 +328,8 @@ bool Reader::treeLine(std::string_view line) {
     s.nextInt(&flag);
     instance->flag = flag != 0;
     hasFlags = false;
-  } else if (auto* module = dynamic_cast<ModuleNode*>(node.get())) {
+  } else if (node->kind() == NodeKind::kModule) {
+    auto* module = static_cast<ModuleNode*>(node.get());
     s.nextString(&t);
     module->setName(t);
     s.nextString(&t);  // "-"
@@ -325,7 +339,8 @@ bool Reader::treeLine(std::string_view line) {
     long long zero = 0;
     s.nextInt(&zero);
     s.nextString(&module->extraText);
-  } else if (auto* bookmark = dynamic_cast<BookmarkNode*>(node.get())) {
+  } else if (node->kind() == NodeKind::kBookmark) {
+    auto* bookmark = static_cast<BookmarkNode*>(node.get());
     s.nextString(&t);
     bookmark->setName(t);
     s.nextString(&bookmark->reference);
@@ -343,7 +358,8 @@ bool Reader::treeLine(std::string_view line) {
   auto* file = relative ? static_cast<OFileNode*>(node.get()) : nullptr;
   KRVNode* placed = place(level, std::move(node), hasFlags);
   if (!placed) return !fatal_;
-  if (file) relativeFiles_.push_back(file);
+  if (file) relativeFiles_.push_back({file, bases_.size() - 1});
+  if (OFileNode* f = asFileNode(placed); f && f->hasPendingLinks()) linkOwners_.push_back(f);
   if (bookmarkNode) bookmarks_.push_back(bookmarkNode);
   return true;
 }
@@ -358,8 +374,8 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   s.nextString(&t);
   bool relative = false;
   if (!t.empty() && t != kUnconnected && t != "-") {
-    f.setFileName(t);
     relative = t[0] != '$';
+    f.setFileName(relative ? makeAbsolute(t, bases_.back()) : t);
   }
   int flags = 0;
   s.nextInt(&flags);
@@ -372,7 +388,8 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   s.nextString(&t);
   if (carriesDocName(f)) {
     f.setDocName(t);
-  } else if (auto* area = dynamic_cast<AreaNode*>(&f)) {
+  } else if (f.kind() == NodeKind::kArea) {
+    auto* area = static_cast<AreaNode*>(&f);
     long number = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
     area->setChapterNumber(ec == std::errc() ? number : 0);
@@ -426,7 +443,11 @@ KRVNode* Reader::place(int level, std::unique_ptr<KRVNode> node, bool hasFlags) 
 void Reader::resolvePaths() {
   if (relativeFiles_.empty() && bookmarks_.empty()) return;
   std::string base = system_.pathBase();
-  for (OFileNode* f : relativeFiles_) f->setFileName(makeAbsolute(f->fileName(), base));
+  for (const ResolvedFile& r : relativeFiles_) {
+    const std::string& readBase = bases_[r.base];
+    if (readBase != base)
+      r.node->setFileName(makeAbsolute(makeRelative(r.node->fileName(), readBase), base));
+  }
   for (BookmarkNode* b : bookmarks_) {
     b->reference = convertReferenceFile(b->reference, [&base](std::string_view file) {
       return makeAbsolute(expandDollarPath(file), base);
@@ -457,6 +478,7 @@ void Reader::readGroups() {
       reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
       continue;
     }
+    linkOwners_.insert(linkOwners_.end(), reader.linkOwners_.begin(), reader.linkOwners_.end());
     if (forest.roots().empty()) continue;
     KRVNode& stored = *forest.roots().front();
     while (stored.childCount() > 0) {
@@ -478,7 +500,7 @@ void Reader::finish() {
   }
   resolvePaths();
   if (mode_.isMain) readGroups();
-  if (mode_.resolveLinks) resolvePendingLinks(system_);
+  if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_);
   if (system_.roots().empty())
     reportMessage(log_, kLogWarning, 2309,
                   formatMessage(2309, "System file contains no root diagram\n"));

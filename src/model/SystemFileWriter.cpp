@@ -99,6 +99,13 @@ void Writer::appendPath(std::string& out, std::string_view path) const {
     appendQuoted(out, path);
     return;
   }
+  // Most documents lie below the base: their relative path is a tail of the stored one.
+  std::string_view b = base_;
+  if (b.size() > 1 && path.size() > b.size() + 1 && path.compare(0, b.size(), b) == 0 &&
+      path[b.size()] == '/') {
+    appendQuoted(out, path.substr(b.size() + 1));
+    return;
+  }
   appendQuoted(out, makeRelative(path, base_));
 }
 
@@ -255,6 +262,10 @@ void Writer::fileLine(std::string& out, const OFileNode& node, int) const {
   out.push_back(' ');
   kindField(out, node);
   out.push_back(' ');
+  if (node.links().empty()) {
+    out.append("\"\"\n");
+    return;
+  }
   appendQuoted(out, linkList(node, 0), true);
   std::string second = linkList(node, 1);
   if (!second.empty()) {
@@ -325,7 +336,12 @@ void appendOptionSection(const KRVSystem& system, std::string& out, std::string_
 std::string writeSystemFile(const KRVSystem& system,
                             const std::unordered_set<const KRVNode*>* subset) {
   std::string out;
-  out.reserve(4096);
+  size_t nodes = 0;
+  system.walk([&nodes](KRVNode&) {
+    ++nodes;
+    return true;
+  });
+  out.reserve(4096 + nodes * 128);
   Writer w(system, false);
   w.header(out);
   w.sections(out, subset);
