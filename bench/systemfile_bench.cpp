@@ -3,6 +3,8 @@
 // same number of bytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,7 +27,12 @@ size_t gBytes = 0;
 double gReadFloor = 0;   // seconds
 double gWriteFloor = 0;  // seconds
 
-using Clock = std::chrono::steady_clock;
+// The machine is shared, so floors and measurements use this thread's CPU time, best of runs.
+double cpuSeconds() {
+  timespec t;
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 size_t splitLines(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY);
@@ -56,12 +63,14 @@ template <typename F>
 double bestOf(int runs, F f) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
-    auto t0 = Clock::now();
+    double t0 = cpuSeconds();
     f();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+    best = std::min(best, cpuSeconds() - t0);
   }
   return best;
 }
+
+double heapMb() { return static_cast<double>(::mallinfo2().uordblks) / 1048576.0; }
 
 long rssKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -77,9 +86,9 @@ void BM_ReadFloor(benchmark::State& state) {
 }
 
 void BM_ReadSystemFile(benchmark::State& state) {
-  double total = 0;
+  double best = 1e9;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = cpuSeconds();
     krv::KRVSystem system;
     system.setSystemFileName(gPath);
     std::string text;
@@ -89,13 +98,14 @@ void BM_ReadSystemFile(benchmark::State& state) {
     std::string messages;
     int status = 0;
     (void)krv::readSystemFile(text, system, true, log, &messages, &status);
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    best = std::min(best, cpuSeconds() - t0);
     state.PauseTiming();
     system.clear();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
-  state.counters["ratio_to_floor"] = total / static_cast<double>(state.iterations()) / gReadFloor;
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["ratio_to_floor"] = best / gReadFloor;
 }
 
 void BM_WriteFloor(benchmark::State& state) {
@@ -114,21 +124,22 @@ void BM_WriteSystemFile(benchmark::State& state) {
   std::string err;
   (void)krv::readWholeFile(gPath, &text, &err);
   (void)krv::readSystemFile(text, system, true, log, &messages, &status);
-  double total = 0;
+  double best = 1e9;
   size_t written = 0;
   for (auto _ : state) {
-    auto t0 = Clock::now();
+    double t0 = cpuSeconds();
     std::string out = krv::writeSystemFile(system);
     writeBytes(gPath + ".out", out);
-    total += std::chrono::duration<double>(Clock::now() - t0).count();
+    best = std::min(best, cpuSeconds() - t0);
     written = out.size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
-  state.counters["ratio_to_floor"] = total / static_cast<double>(state.iterations()) / gWriteFloor;
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["ratio_to_floor"] = best / gWriteFloor;
 }
 
 void BM_LoadedSystemMemory(benchmark::State& state) {
-  long before = rssKb("VmRSS:");
+  double before = heapMb();
   krv::KRVSystem system;
   system.setSystemFileName(gPath);
   {
@@ -140,7 +151,7 @@ void BM_LoadedSystemMemory(benchmark::State& state) {
     int status = 0;
     (void)krv::readSystemFile(text, system, true, log, &messages, &status);
   }
-  long after = rssKb("VmRSS:");
+  double after = heapMb();
   size_t nodes = 0;
   for (auto _ : state) {
     nodes = 0;
@@ -150,7 +161,7 @@ void BM_LoadedSystemMemory(benchmark::State& state) {
     });
   }
   state.counters["nodes"] = static_cast<double>(nodes);
-  state.counters["loaded_MB"] = static_cast<double>(after - before) / 1024.0;
+  state.counters["loaded_heap_MB"] = after - before;
   state.counters["peak_process_MB"] = static_cast<double>(rssKb("VmHWM:")) / 1024.0;
 }
 
@@ -173,7 +184,8 @@ int main(int argc, char** argv) {
   gReadFloor = bestOf(20, [] { benchmark::DoNotOptimize(splitLines(gPath)); });
   std::string data(gBytes, 'x');
   gWriteFloor = bestOf(20, [&] { writeBytes(gPath + ".floor", data); });
-  std::printf("floors: read+memchr %.3f ms, write %.3f ms\n", gReadFloor * 1e3, gWriteFloor * 1e3);
+  std::printf("floors (thread CPU, best of 20): read+memchr %.3f ms, write %.3f ms\n",
+              gReadFloor * 1e3, gWriteFloor * 1e3);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -65,6 +65,10 @@ class KRVSystem {
   std::string pathBase() const;
   void setPathBaseOverride(std::string base) { baseOverride_ = std::move(base); }
 
+  // The size of the file last read, so that writing can reserve its text at once.
+  size_t sizeHint() const { return sizeHint_; }
+  void setSizeHint(size_t bytes) { sizeHint_ = bytes; }
+
   bool quietVersion() const { return quietVersion_; }
   void setQuietVersion(bool quiet) { quietVersion_ = quiet; }
   bool versionChanged() const { return versionChanged_; }
@@ -81,6 +85,7 @@ class KRVSystem {
   std::function<DirectorySettings()> directoryProvider_;
   RootDisplayFactory displays_;
   std::string baseOverride_;
+  size_t sizeHint_ = 0;
   bool quietVersion_ = false;
   bool versionChanged_ = false;
 };

@@ -51,6 +51,11 @@ class OFileNode : public KRVNode {
   bool noReferenceInParent() const { return noReferenceInParent_; }
   void setNoReferenceInParent(bool v) { noReferenceInParent_ = v; }
   const std::string& docName() const { return docSameAsName_ ? name() : docName_; }
+  // The document name is the node's name (the usual case), without a copy.
+  void shareDocName() {
+    docSameAsName_ = true;
+    docName_.clear();
+  }
   void setDocName(std::string v) {
     docSameAsName_ = v == name();
     docName_ = docSameAsName_ ? std::string() : std::move(v);

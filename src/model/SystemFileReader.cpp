@@ -142,6 +142,7 @@ bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported
 }
 
 bool Reader::run(std::string_view text, std::string* messages, int* status) {
+  system_.setSizeHint(text.size());
   LineReader lines(text);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
@@ -368,14 +369,15 @@ bool Reader::treeLine(std::string_view line) {
 bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   auto& f = static_cast<OFileNode&>(node);
   std::string& t = token_;
-  s.nextString(&t);
-  f.setName(t);
-  f.setDocName(t);
-  s.nextString(&t);
+  std::string_view v;
+  s.nextView(&v, &scratch_);
+  f.setName(std::string(v));
+  f.shareDocName();
+  s.nextView(&v, &scratch_);
   bool relative = false;
-  if (!t.empty() && t != kUnconnected && t != "-") {
-    relative = t[0] != '$';
-    f.setFileName(relative ? makeAbsolute(t, bases_.back()) : t);
+  if (!v.empty() && v != kUnconnected && v != "-") {
+    relative = v[0] != '$';
+    f.setFileName(relative ? makeAbsolute(v, bases_.back()) : std::string(v));
   }
   int flags = 0;
   s.nextInt(&flags);
@@ -387,7 +389,7 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   }
   s.nextString(&t);
   if (carriesDocName(f)) {
-    f.setDocName(t);
+    if (t != f.name()) f.setDocName(t);
   } else if (f.kind() == NodeKind::kArea) {
     auto* area = static_cast<AreaNode*>(&f);
     long number = 0;

@@ -336,12 +336,7 @@ void appendOptionSection(const KRVSystem& system, std::string& out, std::string_
 std::string writeSystemFile(const KRVSystem& system,
                             const std::unordered_set<const KRVNode*>* subset) {
   std::string out;
-  size_t nodes = 0;
-  system.walk([&nodes](KRVNode&) {
-    ++nodes;
-    return true;
-  });
-  out.reserve(4096 + nodes * 128);
+  out.reserve(4096 + system.sizeHint() + system.sizeHint() / 8);
   Writer w(system, false);
   w.header(out);
   w.sections(out, subset);

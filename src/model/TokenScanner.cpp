@@ -1,13 +1,10 @@
 #include "model/TokenScanner.h"
 
+#include <array>
 #include <charconv>
 #include <limits>
 
 namespace krv {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 std::string_view trimView(std::string_view text) {
   size_t b = 0;
@@ -58,7 +55,15 @@ bool TokenScanner::nextRaw(std::string_view* token) {
     while (end < rest_.size() && rest_[end] != '"') end += rest_[end] == '\\' ? 2 : 1;
     end = end < rest_.size() ? end + 1 : rest_.size();  // an unclosed quote runs to the end
   } else {
-    while (end < rest_.size() && !isBlank(rest_[end])) ++end;
+    // Bare tokens are most of a system file; a table beats six comparisons per character.
+    static constexpr auto kBlank = [] {
+      std::array<bool, 256> t{};
+      for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+      return t;
+    }();
+    const char* p = rest_.data();
+    size_t n = rest_.size();
+    while (end < n && !kBlank[static_cast<unsigned char>(p[end])]) ++end;
   }
   *token = rest_.substr(0, end);
   rest_.remove_prefix(end);
@@ -81,6 +86,27 @@ bool TokenScanner::nextString(std::string* out) {
     out->assign(inner);
   else
     unescapeInto(inner, out);
+  return true;
+}
+
+bool TokenScanner::nextView(std::string_view* out, std::string* scratch) {
+  std::string_view raw;
+  if (!nextRaw(&raw)) {
+    *out = {};
+    return false;
+  }
+  if (raw[0] != '"') {
+    *out = raw;
+    return true;
+  }
+  std::string_view inner = raw.substr(1);
+  if (!inner.empty() && inner.back() == '"' && raw.size() >= 2) inner.remove_suffix(1);
+  if (inner.find('\\') == std::string_view::npos) {
+    *out = inner;
+    return true;
+  }
+  unescapeInto(inner, scratch);
+  *out = *scratch;
   return true;
 }
 

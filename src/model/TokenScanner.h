@@ -9,7 +9,9 @@
 
 namespace krv {
 
-bool isBlank(char c);
+inline bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 std::string_view trimView(std::string_view text);
 
 // Undoes the escapes of a quoted field; text is the part between the quotes.
@@ -28,6 +30,9 @@ class TokenScanner {
   bool nextRaw(std::string_view* token);
   // The next token unquoted into *out; an absent token gives "" and false.
   bool nextString(std::string* out);
+  // The next token unquoted, as a view into the line or, when escapes had to be undone, into
+  // *scratch (valid until the next call with the same scratch).
+  bool nextView(std::string_view* out, std::string* scratch);
   // The next token as an integer; an absent or malformed token gives 0 and false.
   bool nextInt(long long* out);
   bool nextInt(int* out);
