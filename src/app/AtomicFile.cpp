@@ -96,11 +96,17 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
 bool readWholeFile(const std::string& path, std::string* contents, std::string* err) {
   int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return fail(err, path);
+  // Only regular files: a device or a pipe named by a file could feed us without end.
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool dir = S_ISDIR(st.st_mode);
     ::close(fd);
-    errno = EISDIR;
-    return fail(err, path);
+    if (dir) {
+      errno = EISDIR;
+      return fail(err, path);
+    }
+    if (err) *err = path + ": Not a regular file";
+    return false;
   }
   contents->clear();
   if (st.st_size > 0) contents->reserve(static_cast<size_t>(st.st_size));

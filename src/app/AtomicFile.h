@@ -14,7 +14,8 @@ namespace krv {
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view contents,
                                        std::string* err);
 
-// Reads a whole file into *contents; false with the system's reason in *err.
+// Reads a whole regular file into *contents; false with the system's reason in *err (devices,
+// pipes and directories are refused).
 [[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err);
 
 }  // namespace krv

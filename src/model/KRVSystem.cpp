@@ -1,5 +1,6 @@
 #include "model/KRVSystem.h"
 
+#include "app/AtomicFile.h"
 #include "model/SystemPaths.h"
 
 namespace krv {
@@ -79,6 +80,11 @@ SectionHandler* KRVSystem::sectionHandler(const std::string& name) const {
 DirectorySettings KRVSystem::directorySettings() const {
   if (directoryProvider_) return directoryProvider_();
   return directorySection_->settings;
+}
+
+bool KRVSystem::loadFile(const std::string& path, std::string* text, std::string* err) const {
+  if (loader_) return loader_(path, text, err);
+  return readWholeFile(path, text, err);
 }
 
 std::string KRVSystem::pathBase() const {

@@ -69,6 +69,12 @@ class KRVSystem {
   size_t sizeHint() const { return sizeHint_; }
   void setSizeHint(size_t bytes) { sizeHint_ = bytes; }
 
+  // How group files are fetched; the disk by default.
+  using FileLoader =
+      std::function<bool(const std::string& path, std::string* text, std::string* err)>;
+  void setFileLoader(FileLoader loader) { loader_ = std::move(loader); }
+  bool loadFile(const std::string& path, std::string* text, std::string* err) const;
+
   bool quietVersion() const { return quietVersion_; }
   void setQuietVersion(bool quiet) { quietVersion_ = quiet; }
   bool versionChanged() const { return versionChanged_; }
@@ -86,6 +92,7 @@ class KRVSystem {
   RootDisplayFactory displays_;
   std::string baseOverride_;
   size_t sizeHint_ = 0;
+  FileLoader loader_;
   bool quietVersion_ = false;
   bool versionChanged_ = false;
 };

@@ -1,6 +1,7 @@
 #include "model/LinkPaths.h"
 
 #include <charconv>
+#include <cstdint>
 
 #include "model/NodeOperations.h"
 
@@ -83,11 +84,23 @@ std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list) {
   return out;
 }
 
+std::string parentStepKey(const KRVNode* parent, int code, std::string_view label) {
+  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
+  key.push_back(' ');
+  key += stepKey(code, label);
+  return key;
+}
+
+// How many nodes that match a first step are tried before a target is given up.
+constexpr size_t kMaxFirstStepTries = 64;
+
 void LinkTargetIndex::build() {
   built_ = true;
   system_.walk([this](KRVNode& n) {
-    if (n.kind() != NodeKind::kLink && n.kind() != NodeKind::kPage)
-      byStep_.emplace(stepKey(n.typeCode(), n.name()), &n);
+    if (n.kind() == NodeKind::kLink || n.kind() == NodeKind::kPage) return true;
+    byStep_.emplace(stepKey(n.typeCode(), n.name()), &n);
+    // The first of equal siblings wins, as a walk over the children would find it.
+    byParentStep_.emplace(parentStepKey(n.parentNode(), n.typeCode(), n.name()), &n);
     return true;
   });
 }
@@ -96,15 +109,12 @@ KRVNode* LinkTargetIndex::find(const std::vector<LinkStep>& steps) {
   if (steps.empty()) return nullptr;
   if (!built_) build();
   auto range = byStep_.equal_range(stepKey(steps[0].code, steps[0].label));
-  for (auto it = range.first; it != range.second; ++it) {
+  size_t tries = 0;
+  for (auto it = range.first; it != range.second && tries < kMaxFirstStepTries; ++it, ++tries) {
     KRVNode* node = it->second;
     for (size_t s = 1; node && s < steps.size(); ++s) {
-      KRVNode* next = nullptr;
-      for (size_t c = 0; c < node->childCount() && !next; ++c) {
-        KRVNode* child = node->child(c);
-        if (child->typeCode() == steps[s].code && child->name() == steps[s].label) next = child;
-      }
-      node = next;
+      auto found = byParentStep_.find(parentStepKey(node, steps[s].code, steps[s].label));
+      node = found == byParentStep_.end() ? nullptr : found->second;
     }
     if (node) return node;
   }

@@ -33,7 +33,10 @@ class LinkTargetIndex {
   void build();
   const KRVSystem& system_;
   bool built_ = false;
+  // First steps by "code label"; later steps by parent, code and label, so that a hostile file
+  // with huge sibling lists or many look-alike nodes cannot make look-ups quadratic.
   std::unordered_multimap<std::string, KRVNode*> byStep_;
+  std::unordered_map<std::string, KRVNode*> byParentStep_;
 };
 
 // Resolves the pending link lists of every node of system into links; returns how many

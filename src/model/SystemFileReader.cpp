@@ -465,7 +465,7 @@ void Reader::readGroups() {
     group->path = makeAbsolute(expandDollarPath(group->path), base);
     std::string text;
     std::string err;
-    if (!readWholeFile(group->path, &text, &err)) {
+    if (!system_.loadFile(group->path, &text, &err)) {
       reportMessage(log_, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
       continue;
     }
@@ -480,13 +480,16 @@ void Reader::readGroups() {
       reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
       continue;
     }
-    linkOwners_.insert(linkOwners_.end(), reader.linkOwners_.begin(), reader.linkOwners_.end());
     if (forest.roots().empty()) continue;
     KRVNode& stored = *forest.roots().front();
     while (stored.childCount() > 0) {
       std::unique_ptr<KWTreeNode> child = stored.child(0)->detach();
       (void)top->insert(child, KWTreeNode::kLastChild);
     }
+    // Links of nodes that moved into the system are resolved with the system's; the group
+    // file's own top line and any further roots go away with the forest.
+    for (OFileNode* owner : reader.linkOwners_)
+      if (system_.rootOf(*owner) == system_.rootOf(*top)) linkOwners_.push_back(owner);
   }
 }
 
