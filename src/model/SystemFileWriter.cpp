@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <charconv>
 
 #include "app/AtomicFile.h"
@@ -14,15 +15,15 @@
 namespace krv {
 
 void appendQuoted(std::string& out, std::string_view text, bool force) {
+  // Characters that force a field into quotes: white space and the double quote.
+  static constexpr auto kQuoteChar = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', '"'}) t[c] = true;
+    return t;
+  }();
   bool bare = !force && !text.empty();
-  if (bare) {
-    for (char c : text) {
-      if (c == '"' || isBlank(c)) {
-        bare = false;
-        break;
-      }
-    }
-  }
+  for (size_t i = 0; bare && i < text.size(); ++i)
+    bare = !kQuoteChar[static_cast<unsigned char>(text[i])];
   if (bare) {
     out.append(text);
     return;
@@ -66,6 +67,7 @@ class Writer {
   std::string storedPath(std::string_view path) const;
 
   const KRVSystem& system_;
+  mutable const KRVNode* nextSibling_ = nullptr;  // of the node being written
   bool groupFile_;
   DirectorySettings dirs_;
   std::string base_;
@@ -176,6 +178,9 @@ void Writer::tree(std::string& out, const KRVNode& root, int baseLevel,
     Item item = stack.back();
     stack.pop_back();
     const KRVNode& node = *item.node;
+    // Siblings are pushed in reverse, so the next one waits on top of the stack.
+    const KRVNode* top = stack.empty() ? nullptr : stack.back().node;
+    nextSibling_ = top && top->parent() == node.parent() && node.parent() ? top : nullptr;
     if (neverWritten(node)) continue;
     int childLevel = item.level;
     bool written = !subset || subset->count(&node) > 0;
@@ -275,14 +280,12 @@ void Writer::fileLine(std::string& out, const OFileNode& node, int) const {
   out.push_back('\n');
 }
 
-// The name of the first page among the document's pages, else among its following siblings.
-const std::string* firstPageName(const KRVNode& node) {
+// The name of the first page among the document's pages, else of a page that directly
+// follows it. Only adjacent siblings are looked at, so a long sibling list costs nothing.
+const std::string* firstPageName(const KRVNode& node, const KRVNode* next) {
   for (size_t i = 0; i < node.childCount(); ++i)
     if (node.child(i)->kind() == NodeKind::kPage) return &node.child(i)->name();
-  const KRVNode* parent = node.parentNode();
-  if (!parent) return nullptr;
-  for (size_t i = node.indexInParent() + 1; i < parent->childCount(); ++i)
-    if (parent->child(i)->kind() == NodeKind::kPage) return &parent->child(i)->name();
+  if (next && next->kind() == NodeKind::kPage) return &next->name();
   return nullptr;
 }
 
@@ -296,7 +299,7 @@ void Writer::kindField(std::string& out, const OFileNode& node) const {
     out.push_back('-');
     return;
   }
-  const std::string* found = firstPageName(node);
+  const std::string* found = firstPageName(node, nextSibling_);
   const std::string& page = found ? *found : *pageField;
   if (node.kind() == NodeKind::kArea) {
     std::string field = std::to_string(static_cast<const AreaNode&>(node).chapterNumber());
