@@ -83,8 +83,9 @@ class OFileNode : public KRVNode {
  protected:
   void writeFileStatus(KWOutputStream& out) const override;
   // Most documents carry their name as document name too; it is shared until the name changes.
+  // A node takes its first name as its document name; a later rename keeps the old one.
   void beforeRename() override {
-    if (!docSameAsName_) return;
+    if (!docSameAsName_ || name().empty()) return;
     docName_ = name();
     docSameAsName_ = false;
   }
@@ -100,7 +101,7 @@ class OFileNode : public KRVNode {
   int fileState_ = 0;
   bool hasFileError_ = false;
   bool noReferenceInParent_ = false;
-  bool docSameAsName_ = false;
+  bool docSameAsName_ = true;
 };
 
 class CanHavePagesNode : public OFileNode {

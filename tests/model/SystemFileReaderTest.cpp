@@ -237,3 +237,32 @@ TEST(SystemFileReader, LinksAreResolvedByPath) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+TEST(SystemFileWriter, DisplayNodesAreNeverWritten) {
+  KRVSystem system;
+  system.setSystemFileName("/p/s.krv");
+  auto top = NodeFactory::forType(1);
+  top->setName("Top");
+  top->setDisplayState(true, true);
+  std::unique_ptr<KWTreeNode> page = NodeFactory::page("page 1");
+  ASSERT_TRUE(top->insert(page, KWTreeNode::kLastChild));
+  std::unique_ptr<KWTreeNode> more = NodeFactory::more("...");
+  ASSERT_TRUE(top->insert(more, KWTreeNode::kLastChild));
+  std::unique_ptr<KWTreeNode> groupRow = NodeFactory::groupRow("g");
+  ASSERT_TRUE(top->insert(groupRow, KWTreeNode::kLastChild));
+  system.addRoot(NodeFactory::directory("System file"));
+  system.addRoot(std::move(top));
+  auto heading = NodeFactory::forType(46);
+  heading->setName("Heading");
+  system.addRoot(std::move(heading));
+  std::string text = writeSystemFile(system);
+  size_t start = text.find("[DIAGRAMS]\n") + 11;
+  EXPECT_EQ(text.substr(start, text.find("[VIEWOPTIONS]") - start),
+            "0 1 Top %unconnected% 0 0 Top \"\"\n");
+}
+
+}  // namespace
+}  // namespace krv

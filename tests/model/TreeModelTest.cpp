@@ -129,6 +129,10 @@ TEST(OFileNode, DocumentIdentity) {
   DocumentIdentity id;
   file.describeDocument(id);
   EXPECT_EQ(id.file, "buffer-7");
+  file.setName("first");
+  EXPECT_EQ(file.docName(), "first") << "a new node takes its name as document name";
+  file.setName("renamed");
+  EXPECT_EQ(file.docName(), "first");
   file.setFileName("/a/b.sdl");
   file.describeDocument(id);
   EXPECT_TRUE(id.connected);
