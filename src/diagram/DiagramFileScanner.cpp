@@ -3,9 +3,9 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <strings.h>
 #include <algorithm>
 #include <cerrno>
-#include <strings.h>
 
 #include "diagram/DiagramHeading.h"
 #include "diagram/SDLObject.h"
@@ -84,4 +84,3 @@ StorageStatus scanDiagramFiles(const std::string& directory,
 }
 
 }  // namespace krv
-

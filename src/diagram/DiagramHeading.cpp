@@ -17,9 +17,9 @@ struct KindWord {
 };
 
 constexpr KindWord kKindWords[] = {
-    {1, "system "},       {2, "block "},        {3, "substructure "},  {4, "service "},
-    {5, "process "},      {6, "procedure "},    {7, "macro "},         {11, "package "},
-    {12, "system type "}, {13, "block type "},  {14, "service type "}, {15, "process type "},
+    {1, "system "},       {2, "block "},       {3, "substructure "},  {4, "service "},
+    {5, "process "},      {6, "procedure "},   {7, "macro "},         {11, "package "},
+    {12, "system type "}, {13, "block type "}, {14, "service type "}, {15, "process type "},
     {16, "msc "},         {19, "operator "},
 };
 
@@ -35,9 +35,10 @@ bool readStoredHeading(SDLObject& object, std::string* heading, bool* missing) {
   bool atEnd = true;
   std::vector<std::uint8_t> value;
   bool ok = seq.beginRead() && seq.expectAttributeListStart() && seq.skipAttributeList() &&
-            seq.atEndOfNodes(&atEnd) && !atEnd && seq.readNodeHeader(&type, &id, &extra1, &extra2) &&
-            type == 56 && seq.expectAttributeListStart() && seq.atEndOfAttributes(&atEnd) &&
-            !atEnd && seq.readAttribute(&tag, &value) && tag == 12;
+            seq.atEndOfNodes(&atEnd) && !atEnd &&
+            seq.readNodeHeader(&type, &id, &extra1, &extra2) && type == 56 &&
+            seq.expectAttributeListStart() && seq.atEndOfAttributes(&atEnd) && !atEnd &&
+            seq.readAttribute(&tag, &value) && tag == 12;
   (void)seq.close();
   if (ok) *heading = attributeText(value);
   return ok;

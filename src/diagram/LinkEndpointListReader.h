@@ -35,9 +35,8 @@ class LinkEndpointListReader final : public SDInputDataSequence {
                                         std::vector<LinkEndpoint>* endpoints, std::string* err);
 
 // Scans a text document for its endpoint anchors; provided by the link layer.
-using TextEndpointScanner = std::function<bool(const std::string& path,
-                                               std::vector<LinkEndpoint>* endpoints,
-                                               std::string* err)>;
+using TextEndpointScanner = std::function<bool(
+    const std::string& path, std::vector<LinkEndpoint>* endpoints, std::string* err)>;
 void setTextEndpointScanner(TextEndpointScanner scanner);
 
 // The endpoints of a document: diagrams (editor families 0 to 5) from their storage file, text

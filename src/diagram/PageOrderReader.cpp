@@ -12,9 +12,7 @@ constexpr int kTagNumber = 29;
 constexpr int kTagFlag50 = 50;
 constexpr int kTagFlag51 = 51;
 
-bool nonzero(std::span<const std::uint8_t> value) {
-  return attributeInt32(value) != 0;
-}
+bool nonzero(std::span<const std::uint8_t> value) { return attributeInt32(value) != 0; }
 
 }  // namespace
 

@@ -99,8 +99,7 @@ bool PageSymbolReader::node(int type, std::int32_t id, int, int, int, void* cont
 
 bool PageSymbolReader::readSymbol(int kind, std::int32_t id, bool graphical,
                                   SDLSymbolNode* parent) {
-  SDLSymbolNode* symbol =
-      parent->addChild(std::make_unique<SDLSymbolNode>(kind, id, graphical));
+  SDLSymbolNode* symbol = parent->addChild(std::make_unique<SDLSymbolNode>(kind, id, graphical));
   if (kind == 9 || kind == 11 || kind == 53) symbol->setReferenceOnly(true);
   bool ok = readAttributeList([&](int tag, std::span<const std::uint8_t> value) {
     if (tag == 12) {

@@ -104,22 +104,32 @@ TEST_F(ReaderCommandsTest, ReferenceMessages) {
     const char* expected;
   } cases[] = {
       // The interaction page of an old block type has kind 10.
-      {"blocktype5.diagram", {}, 0,
+      {"blocktype5.diagram",
+       {},
+       0,
        "2\tInner\t5\t0\t0\t1\t\t\t0\n5\tWorker\t6\t1\t0\t0\tWT\t\t0\n"},
       // A keyword as name: reported, the other references kept.
-      {"process10.diagram", {}, 0,
+      {"process10.diagram",
+       {},
+       0,
        "6\tHelper\t30\t0\t0\t0\t\t\t0\n6\tOther\t32\t0\t0\t0\t\t\t3\n"
        "message\t2394\td.sbk\\nCould not extract all reference symbols\\nOne or more reference "
        "symbols contain syntax errors (watch out for SDL92\\nkeywords as names).\n"},
-      {"system13.diagram", {}, 0,
+      {"system13.diagram",
+       {},
+       0,
        "2\tB1\t40\t0\t0\t0\t\t\t0\n5\tB1\t41\t0\t0\t0\t\t\t0\n2\tb1\t42\t0\t0\t0\t\t\t0\n"
        "message\t2395\td.sbk\\nReference symbols within diagram non-unique:\\nSDL requires that "
        "every reference symbol in a diagram is uniquely defined\\nby the combination of name and "
        "entity class.\\n\\n\n"},
-      {"system13.diagram", {"--case-sensitive"}, 0,
+      {"system13.diagram",
+       {"--case-sensitive"},
+       0,
        "2\tB1\t40\t0\t0\t0\t\t\t0\n5\tB1\t41\t0\t0\t0\t\t\t0\n2\tb1\t42\t0\t0\t0\t\t\t0\n"},
       // The references of the pages read before are not listed.
-      {"missingpage13.diagram", {}, 1,
+      {"missingpage13.diagram",
+       {},
+       1,
        "message\t2393\td.sbk\\nCould not read reference symbol information from page:\\nPage "
        "Away does not exist.\\n\\n\n"},
   };

@@ -49,8 +49,8 @@ inline int number(const std::string& text) {
   return v;
 }
 
-inline bool flushTree(SDLObject& object, int type, const std::string& name,
-                      const std::string& text, std::string* err) {
+inline bool flushTree(SDLObject& object, int type, const std::string& name, const std::string& text,
+                      std::string* err) {
   InformationTree tree;
   if (!parseInformationTree(text, &tree, err)) {
     *err = name + ": " + *err;

@@ -69,8 +69,8 @@ int pages(const std::string& path) {
   if (!openFile(path, &f, &err) || !readPageOrder(f.object, f.type, &list, &err))
     return failure(path, err);
   for (const PageOrderEntry& p : list)
-    printLine({p.name, std::to_string(p.kind), flag(p.flag50), flag(p.flag51),
-               std::to_string(p.number)});
+    printLine(
+        {p.name, std::to_string(p.kind), flag(p.flag50), flag(p.flag51), std::to_string(p.number)});
   return 0;
 }
 
@@ -126,8 +126,7 @@ int scan(const std::vector<std::string>& dirs) {
   }
   for (const DiagramFileInfo& i : files)
     printLine({i.path, i.name, std::to_string(i.type), std::to_string(i.version),
-               i.encoding == StorageEncoding::kAscii ? "ascii" : "binary",
-               i.heading.value_or("")});
+               i.encoding == StorageEncoding::kAscii ? "ascii" : "binary", i.heading.value_or("")});
   return 0;
 }
 
