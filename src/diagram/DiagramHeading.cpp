@@ -1,6 +1,7 @@
 #include "diagram/DiagramHeading.h"
 
 #include <charconv>
+#include <set>
 
 #include "diagram/ExtendedHeadingReader.h"
 #include "diagram/PageOrderReader.h"
@@ -108,12 +109,14 @@ bool readHeaderTexts(SDLObject& object, int diagramType, std::vector<std::string
     if (messages) messages->push_back({0, "Failed to read page order attribute"});
     return false;
   }
+  // A page named twice in the page order (a damaged file) is read once.
+  std::set<std::string> seen;
   for (const PageOrderEntry& page : pages) {
+    if (!seen.insert(page.name).second) continue;
     SDLSymbolNode root(kSymbolPageRoot, 0, false);
     PageSymbolReader reader(object, &root);
     bool missing = false;
-    if (!reader.readPage(page.name, &missing, &err)) {
-      if (missing) continue;
+    if (!reader.readPage(page.name, &missing, &err) && !missing) {
       if (messages) messages->push_back({0, err});
       return false;
     }

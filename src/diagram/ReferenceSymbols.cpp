@@ -122,7 +122,11 @@ bool readReferenceSymbols(SDLObject& object, const std::string& fileName, int di
     return false;
   }
   bool syntaxErrors = false;
+  // A page the page order names twice (a damaged file) is read once: repeating one large page
+  // must not multiply the time and the size of the list.
+  std::set<std::string> seen;
   for (const PageOrderEntry& page : pages) {
+    if (!seen.insert(page.name).second) continue;
     SDLSymbolNode root(kSymbolPageRoot, 0, false);
     PageSymbolReader reader(object, &root);
     bool missing = false;

@@ -155,6 +155,26 @@ TEST_F(ReadersTest, PageThatCannotBeReadFailsTheReferences) {
             "bad.sbk\nCould not read reference symbol information:\nEnd of sequence reference\n\n");
 }
 
+TEST_F(ReadersTest, PageNamedTwiceIsReadOnce) {
+  open(
+      "@file Twice 1 21\n"
+      "@tree 9 !%()PageOrder\n"
+      "node 33 id=1 extra=0,0 {\n  attr 8 int=1\n  attr 12 text=\"P\"\n}\n"
+      "node 33 id=2 extra=0,0 {\n  attr 8 int=1\n  attr 12 text=\"P\"\n}\n"
+      "@tree 9 P\n"
+      "node 2 id=1 extra=0,0 {\n  attr 12 text=\"B\"\n}\n"
+      "node 57 id=2 extra=0,0 {\n  attr 12 text=\"/* T */\"\n}\n",
+      true);
+  std::vector<ReferenceSymbolEntry> refs;
+  std::vector<std::string> texts;
+  ReaderMessages messages;
+  ASSERT_TRUE(readReferenceSymbols(object_, "twice.ssy", type_, false, &refs, &messages));
+  EXPECT_EQ(refs.size(), 1u);
+  ASSERT_TRUE(readHeaderTexts(object_, type_, &texts, &messages));
+  EXPECT_EQ(texts, std::vector<std::string>{"/* T */"});
+  EXPECT_TRUE(messages.empty());  // no duplicate reported
+}
+
 TEST_F(ReadersTest, PagesOnlyForKnownVersions) {
   const char* pageOrder =
       "@tree 9 !%()PageOrder\n"
