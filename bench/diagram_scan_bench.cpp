@@ -132,8 +132,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const char* name : {"BM_OnePassPerFile/real_time", "BM_ScanWithPageOrder/real_time"}) {
       auto it = perIteration_.find(name);
       if (it == perIteration_.end()) continue;
-      std::printf("%s: %.2f ms for %d files, floor %.2f ms, ratio %.2f\n", name, it->second,
-                  kFiles, floor->second, it->second / floor->second);
+      std::printf("%s: %.2f ms for %d files, floor %.2f ms, ratio %.2f\n", name, it->second, kFiles,
+                  floor->second, it->second / floor->second);
     }
   }
 
