@@ -31,8 +31,9 @@ void linkFile(std::string_view text, bool merge) {
   std::string err;
   krv::LinkModel model;
   if (merge) {
-    // Merge the file into what it holds itself: nothing may be duplicated.
-    if (!krv::readLinkFile(text, false, model, paths, "fuzz.sli", log, &err)) return;
+    // Merged into an empty model the file loses its duplicates; merging what it then holds
+    // into it again changes nothing.
+    if (!krv::readLinkFile(text, true, model, paths, "fuzz.sli", log, &err)) return;
     std::string once = krv::writeLinkFile(model, paths);
     check(krv::readLinkFile(once, true, model, paths, "fuzz.sli", log, &err));
     check(krv::writeLinkFile(model, paths) == once);

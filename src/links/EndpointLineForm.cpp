@@ -155,8 +155,8 @@ bool parseEndpoint(std::string_view text, LinkEndpoint* e, std::string* err) {
     return false;
   }
   e->type = std::string(trim(rest.substr(0, comma)));
-  // A type is a bare word; quotes or parentheses in it would break the line it is written to.
-  if (e->type.find_first_of("\"()") != std::string::npos) {
+  // A type is written as it stands: quotes, parentheses or line breaks in it would break the line.
+  if (e->type.find_first_of("\"()\n\r\v\f") != std::string::npos) {
     *err = "bad endpoint type";
     return false;
   }

@@ -82,6 +82,7 @@ TEST(EndpointLineForm, RejectsMalformedLines) {
       {"(SDL) \"t\" 1", "missing \",\" after the endpoint type"},
       {"(S\"DL, a) \"t\" 1", "bad endpoint type"},
       {"((SDL, a) \"t\" 1", "bad endpoint type"},
+      {"(S\nDL, a) \"t\" 1", "bad endpoint type"},
       {"(SDL, a \"t\" 1", "missing \")\""},
       {"(SDL, -b x) \"t\" 1", "bad buffer identifier"},
       {"(SDL, -b 99999999999) \"t\" 1", "bad buffer identifier"},
