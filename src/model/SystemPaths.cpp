@@ -34,6 +34,14 @@ std::string currentDirectory() {
   return "/";
 }
 
+namespace {
+bool needsCleaning(std::string_view p) {
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i - 1] == '/' && (p[i] == '.' || p[i] == '/')) return true;
+  return false;
+}
+}  // namespace
+
 std::string makeAbsolute(std::string_view path, std::string_view base) {
   std::string joined;
   if (!path.empty() && path[0] == '/') {
@@ -44,9 +52,9 @@ std::string makeAbsolute(std::string_view path, std::string_view base) {
     if (joined.empty() || joined.back() != '/') joined.push_back('/');
     joined.append(path);
   }
-  // Fast path: nothing to clean when no "." step and no double slash occurs.
-  if (joined.find("/.") == std::string::npos && joined.find("//") == std::string::npos)
-    return joined;
+  // Fast path: nothing to clean when no "." step and no double slash occurs. One pass, since
+  // this runs for every document of a system that is read.
+  if (!needsCleaning(joined)) return joined;
   std::vector<std::string_view> steps;
   std::string_view rest(joined);
   while (!rest.empty()) {
