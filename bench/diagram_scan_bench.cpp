@@ -65,8 +65,8 @@ void BM_Floor(benchmark::State& state) {
   }
 }
 
-// What opening a system does per diagram: name, type, version, heading and pages.
-void BM_ScanWithPageOrder(benchmark::State& state) {
+// The directory scan: name, type, version and heading of every file.
+void BM_ScanDirectory(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     std::vector<krv::DiagramFileInfo> files;
@@ -75,35 +75,23 @@ void BM_ScanWithPageOrder(benchmark::State& state) {
       state.SkipWithError("scan failed");
       return;
     }
-    std::size_t pages = 0;
-    for (const krv::DiagramFileInfo& f : files) {
-      krv::SDLObject object;
-      std::string name, err;
-      int type = 0, version = 0;
-      std::vector<krv::PageOrderEntry> list;
-      if (!object.openForReading(f.path, &name, &type, &version, &err) ||
-          !krv::readPageOrder(object, type, &list, &err)) {
-        state.SkipWithError(err.c_str());
-        return;
-      }
-      pages += list.size();
-    }
-    benchmark::DoNotOptimize(pages);
+    benchmark::DoNotOptimize(files.data());
   }
 }
 
-// One pass per file: open, heading, page order, close.
-void BM_OnePassPerFile(benchmark::State& state) {
+// Listing the directory and reading name, type, version, heading and page order of each file
+// with one open, as opening a system does for its diagrams.
+void BM_ScanWithPageOrder(benchmark::State& state) {
   const Corpus& c = corpus();
   for (auto _ : state) {
     std::size_t pages = 0;
-    for (const std::string& path : c.paths) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(c.dir)) {
       krv::SDLObject object;
       std::string name, err, heading;
       int type = 0, version = 0;
       bool hasHeading = false;
       std::vector<krv::PageOrderEntry> list;
-      if (!object.openForReading(path, &name, &type, &version, &err) ||
+      if (!object.openForReading(entry.path().string(), &name, &type, &version, &err) ||
           !krv::readHeading(object, &heading, &hasHeading, &err) ||
           !krv::readPageOrder(object, type, &list, &err)) {
         state.SkipWithError(err.c_str());
@@ -116,7 +104,7 @@ void BM_OnePassPerFile(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_OnePassPerFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanWithPageOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -129,7 +117,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     auto floor = perIteration_.find("BM_Floor/real_time");
     if (floor == perIteration_.end() || floor->second <= 0) return;
-    for (const char* name : {"BM_OnePassPerFile/real_time", "BM_ScanWithPageOrder/real_time"}) {
+    for (const char* name : {"BM_ScanDirectory/real_time", "BM_ScanWithPageOrder/real_time"}) {
       auto it = perIteration_.find(name);
       if (it == perIteration_.end()) continue;
       std::printf("%s: %.2f ms for %d files, floor %.2f ms, ratio %.2f\n", name, it->second, kFiles,
