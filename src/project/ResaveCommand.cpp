@@ -1,0 +1,36 @@
+#include "project/ResaveCommand.h"
+
+#include "app/StringCatalog.h"
+#include "links/LinkFile.h"
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
+  CurrentSystem& current = CurrentSystem::instance();
+  current.setLog(&log);
+  std::string reason, reports;
+  if (systemFile.empty()) {
+    err.print("No system file given\n");
+    return 0;
+  }
+  if (!current.openSystem(systemFile, false, &reason, &reports)) {
+    err.print(reason + "\n");
+    return 0;
+  }
+  log.print(reports);
+  if (!current.saveSystem(&reason)) {
+    err.print(reason + "\n");
+    return 0;
+  }
+  // A link file that could not be read is left alone: writing the empty model would lose it.
+  if (current.linkFileLoaded() &&
+      !saveLinkFile(current.linkFileName(), current.links(), endpointPaths(current.system()),
+                    nullptr, &reason)) {
+    err.print(substituteArgs(texts::kCanNotSave, {current.linkFileName(), reason}) + "\n");
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace krv
