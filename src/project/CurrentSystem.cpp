@@ -100,8 +100,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   linksSection_->markEndpointDocuments();
   applyWindowState();
 
-  // Pages rebuilt from the files are news the system file does not hold yet.
-  modified_ = checkDocuments(*system_, log()).pagesChanged;
+  (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
   if (!links_->path().empty()) {
     const std::string linkFile = links_->path();
     log().print(substituteArgs(texts::kProcessingLinkFile, {linkFile}) + "\n");
