@@ -135,7 +135,9 @@ SaveResult CurrentSystem::saveTo(const std::string& path, const SaveAnswers& ans
   }
   showStatus(texts::kStatusSaving);
   std::string reason;
+  const std::string previousName = system_->systemFileName();
   if (!saveSystemFile(*system_, path, &reason)) {
+    system_->setSystemFileName(previousName);  // a failed Save As leaves the system where it was
     *err = substituteArgs(texts::kCanNotSave, {path, reason});
     return SaveResult::kFailed;
   }
