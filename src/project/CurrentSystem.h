@@ -78,7 +78,7 @@ class CurrentSystem {
   // start; false for another tool's request and batch mode (no dialogs; status "Opening
   // %1..." and "Open %1 done"). On failure *err holds the dialog text (interactive) or the
   // requester's "when loading system file..." text. Version reports of a successful open go to
-  // *reports (shown to the user, then the open goes on) when given.
+  // *reports (shown to the user, then the open goes on) when given, else to the log.
   [[nodiscard]] bool openSystem(const std::string& path, bool interactive, std::string* err,
                                 std::string* reports = nullptr);
 
