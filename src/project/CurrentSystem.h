@@ -12,7 +12,8 @@
 #include "links/LinkModel.h"
 #include "links/LinksSection.h"
 #include "model/KRVSystem.h"
-#include "project/SystemOptions.h"
+#include "model/SystemOptions.h"
+#include "options/OptionRecords.h"
 #include "project/SystemTexts.h"
 #include "project/WindowState.h"
 
@@ -56,6 +57,8 @@ class CurrentSystem {
   const KRVSystem& system() const { return *system_; }
   const std::vector<std::unique_ptr<KRVNode>>& roots() const { return system_->roots(); }
   SystemOptions& options() { return *options_; }
+  // What an archive of the system takes along; not stored in the system file.
+  PackOptions& packOptions() { return pack_; }
   LinkModel& links() { return *links_; }
 
   const std::string& systemFileName() const { return system_->systemFileName(); }
@@ -115,6 +118,8 @@ class CurrentSystem {
   std::unique_ptr<SystemOptions> options_;
   std::unique_ptr<LinkModel> links_;
   std::shared_ptr<LinksSection> linksSection_;
+  PackOptions pack_;
+  bool retiredImportRead_ = false;  // the system file held header-import keys
   KWOutputStream* log_ = nullptr;
   KWOutputStream* status_ = nullptr;
   WindowStateHooks* windowHooks_ = nullptr;
@@ -126,6 +131,7 @@ class CurrentSystem {
   KWOutputStream& log();
   void showStatus(std::string_view text);
   void resetContents();
+  void resetOptions();
   [[nodiscard]] SaveResult saveTo(const std::string& path, const SaveAnswers& answers,
                                   Question* question, std::string* err);
 };
