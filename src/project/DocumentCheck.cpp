@@ -1,5 +1,7 @@
 #include "project/DocumentCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "app/StringCatalog.h"
+#include "diagram/BlockFile.h"
 #include "diagram/PageOrderReader.h"
 #include "diagram/SDLObject.h"
 #include "model/DocumentTypes.h"
@@ -23,6 +26,32 @@ namespace {
 bool isStorageKind(NodeKind kind) {
   int k = static_cast<int>(kind);
   return k >= static_cast<int>(NodeKind::kDiagram) && k <= static_cast<int>(NodeKind::kDeploy);
+}
+
+// Files up to this size are read in one go: the checks need the header, the directory and the
+// page order, which a block-by-block read would fetch with a dozen small reads.
+constexpr off_t kInMemoryLimit = 256 * 1024;
+
+// The whole file in memory, or null when it cannot be read that way (the caller then opens it
+// through the storage layer, which also words the reason of a failure).
+std::unique_ptr<BlockFile> loadSmallFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kInMemoryLimit) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n;
+         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+      got += static_cast<size_t>(n);
+    if (got == bytes.size()) {
+      ::close(fd);
+      return std::make_unique<MemoryBlockFile>(std::move(bytes));
+    }
+  }
+  ::close(fd);
+  return nullptr;
 }
 
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
@@ -46,7 +75,11 @@ class Checker {
     SDLObject file;
     std::string name, err;
     int type = 0, version = 0;
-    if (!file.openForReading(path, &name, &type, &version, &err)) {
+    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path);
+    bool opened = inMemory
+                      ? file.openForReading(std::move(inMemory), path, &name, &type, &version, &err)
+                      : file.openForReading(path, &name, &type, &version, &err);
+    if (!opened) {
       // The storage layer names the file in its reason; the message names it already.
       if (err.starts_with(path + ": ")) err.erase(0, path.size() + 2);
       return fail(node, accessFailures_, texts::kCouldNotAccess, path, err);
