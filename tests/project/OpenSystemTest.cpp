@@ -46,6 +46,23 @@ TEST(OpenSystem, ExampleSystemOpensWithoutProblems) {
   EXPECT_EQ(current.saveMenuLabel(), "&Save (not needed)\tCtrl+S");
 }
 
+// The committed diagram files are what the script writes from its text, byte for byte.
+TEST(OpenSystem, ExampleDiagramsAreWhatTheScriptWrites) {
+  test::ScratchDir dir;
+  const std::string cmd = "sh " KRV_SOURCE_DIR "/examples/demo/make-demo.sh " + test::binDir() +
+                          "/krvstore " + dir.path + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(test::readText(entry.path().string()),
+              test::readText(KRV_SOURCE_DIR "/examples/demo/" + name))
+        << name << " differs from what make-demo.sh writes";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 10);
+}
+
 // Documents whose files disagree with the system file, are missing or too new.
 TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
   test::ScratchDir dir;
