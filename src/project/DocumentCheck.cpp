@@ -63,6 +63,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+struct FailureKind {
+  int count = 0;
+  size_t report = 0;  // index of its one report
+};
+
 class Checker {
  public:
   explicit Checker(KWOutputStream& log) : log_(log) {}
@@ -91,7 +96,13 @@ class Checker {
     if (auto* paged = dynamic_cast<CanHavePagesNode*>(&node)) readPages(*paged, file, path);
   }
 
-  DocumentCheckResult result() const { return result_; }
+  // Writes the reports in the order the documents were met.
+  DocumentCheckResult finish() {
+    for (const FailureKind* kind : {&accessFailures_, &versionFailures_})
+      if (kind->count > 1) reports_[kind->report] += texts::kSuppressing;
+    for (const std::string& report : reports_) log_.print(report);
+    return result_;
+  }
 
  private:
   void checkAccess(OFileNode& node, const std::string& path) {
@@ -99,25 +110,25 @@ class Checker {
     fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(errno));
   }
 
-  void fail(OFileNode& node, int& count, std::string_view text, const std::string& path,
+  // Only the first failure of a kind is reported; when more follow, it says so.
+  void fail(OFileNode& node, FailureKind& kind, std::string_view text, const std::string& path,
             const std::string& reason) {
     node.setFileError(reason);
     ++result_.problems;
-    if (++count > 2) return;
-    std::string message = substituteArgs(text, {node.label(true), path, reason});
-    if (count == 2) message += texts::kSuppressing;
-    log_.print(message);
+    if (kind.count++ > 0) return;
+    kind.report = reports_.size();
+    reports_.push_back(substituteArgs(text, {node.label(true), path, reason}));
   }
 
   void compare(OFileNode& node, const std::string& path, const std::string& name, int type) {
     if (!sameNameIgnoringCase(node.docName(), name)) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kNameMismatch, {path, node.docName(), name}));
+      reports_.push_back(substituteArgs(texts::kNameMismatch, {path, node.docName(), name}));
     }
     if (node.type() != type) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kTypeMismatch,
-                                {path, typeDisplayName(node.type()), typeDisplayName(type)}));
+      reports_.push_back(substituteArgs(
+          texts::kTypeMismatch, {path, typeDisplayName(node.type()), typeDisplayName(type)}));
     }
   }
 
@@ -126,7 +137,7 @@ class Checker {
     std::string err;
     if (!readPageOrder(file, node.type(), &pages, &err)) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kPageOrderFailed, {path}));
+      reports_.push_back(substituteArgs(texts::kPageOrderFailed, {path}));
       return;
     }
     if (samePages(node, pages)) return;
@@ -154,8 +165,9 @@ class Checker {
 
   KWOutputStream& log_;
   DocumentCheckResult result_;
-  int accessFailures_ = 0;
-  int versionFailures_ = 0;
+  std::vector<std::string> reports_;
+  FailureKind accessFailures_;
+  FailureKind versionFailures_;
 };
 
 }  // namespace
@@ -168,7 +180,7 @@ DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
     return true;
   });
   for (OFileNode* node : documents) checker.check(*node);
-  return checker.result();
+  return checker.finish();
 }
 
 }  // namespace krv

@@ -95,7 +95,6 @@ TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
                 "system file,\nbut the file contains a document of type Block. Keeping the system "
                 "file type.\n\n" +
                 "Process Gone1\nCould not access " + d + "/gone1.spr\n" + gone + "\n\n" +
-                "Text Gone2\nCould not access " + d + "/gone2.txt\n" + gone + "\n\n" +
                 "Suppressing this kind of error for now.\n\n" + "System Future\nCould not access " +
                 d + "/future.ssy\nBad file version 30\n\n" + "+ Open complete\n");
   const KRVNode& named = *current.roots()[0];
@@ -103,8 +102,9 @@ TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
   EXPECT_EQ(childNamed(named, "Typed").type(), 5);
   EXPECT_EQ(pageNames(childNamed(named, "Paged")),
             (std::vector<std::string>{"Page1", "Page2", "Page3"}));
-  auto& gone3 = static_cast<const OFileNode&>(childNamed(named, "Gone3"));
-  EXPECT_TRUE(gone3.hasFileError()) << "a suppressed report still marks the node";
+  for (const char* name : {"Gone2", "Gone3"})
+    EXPECT_TRUE(static_cast<const OFileNode&>(childNamed(named, name)).hasFileError())
+        << name << ": a suppressed report still marks the node";
 }
 
 struct ReportCase {
