@@ -92,6 +92,19 @@ void LinksSection::write(std::string& out) const {
   out += "File=" + quoteString(stored) + '\n';
 }
 
+bool readSystemLinkFile(KRVSystem& system, LinkModel& model, LinksSection& section,
+                        KWOutputStream& log, KWOutputStream* status) {
+  section.markEndpointDocuments();
+  model.clearContents();
+  if (model.path().empty()) return true;
+  if (status) status->print(formatMessage(0, "Processing link file %1...", {model.path()}) + "\n");
+  std::string err;
+  if (openLinkFile(model.path(), false, model, endpointPaths(system), log, nullptr, &err))
+    return true;
+  log.print(err + "\n", kLogError);
+  return false;
+}
+
 std::shared_ptr<LinksSection> installLinksSection(KRVSystem& system, LinkModel& model) {
   auto section = std::make_shared<LinksSection>(system, model);
   system.registerSection("[LINKS]", section);

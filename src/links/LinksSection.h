@@ -37,6 +37,12 @@ class LinksSection final : public SectionHandler {
   std::vector<size_t> pending_;
 };
 
+// After a system file is read: marks the documents its [LINKS] section lists and reads the link
+// file it names ("Processing link file %1..." on status). A link file that cannot be read is
+// reported to log and leaves the model empty; the system stays open. False on such a problem.
+bool readSystemLinkFile(KRVSystem& system, LinkModel& model, LinksSection& section,
+                        KWOutputStream& log, KWOutputStream* status);
+
 // Registers a LinksSection for model with system and returns it.
 std::shared_ptr<LinksSection> installLinksSection(KRVSystem& system, LinkModel& model);
 

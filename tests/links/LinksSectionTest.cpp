@@ -75,15 +75,22 @@ TEST_F(LinksSectionTest, SystemFileWithLinksRoundTrips) {
   EXPECT_FALSE(documents[1]->carriesEndpoints());
   EXPECT_TRUE(documents[2]->carriesEndpoints());
 
-  KWStringOutputStream log;
-  std::string err;
-  ASSERT_TRUE(
-      openLinkFile(model_.path(), false, model_, endpointPaths(system_), log, nullptr, &err))
-      << err;
+  KWStringOutputStream log, status;
+  ASSERT_TRUE(readSystemLinkFile(system_, model_, *section_, log, &status)) << log.str();
+  EXPECT_EQ(status.str(), "Processing link file " + model_.path() + "...\n");
   EXPECT_EQ(model_.endpoints()[1]->file, (dir_ / "notes.txt").string());
   EXPECT_EQ(writeLinkFile(model_, endpointPaths(system_)), kLinkFile);
   EXPECT_EQ(section(writeSystemFile(system_), "[LINKS]"),
             "[LINKS]\nEndpoints=\"0 2\"\nFile=links/sys.sli\n");
+}
+
+TEST_F(LinksSectionTest, MissingLinkFileIsReportedAndTheSystemStays) {
+  load(kSystem);
+  KWStringOutputStream log;
+  EXPECT_FALSE(readSystemLinkFile(system_, model_, *section_, log, nullptr));
+  EXPECT_EQ(log.str(), "Could not open link file\n" + (dir_ / "links/sys.sli").string() + "\n");
+  EXPECT_EQ(documentsInOrder(system_).size(), 3u);
+  EXPECT_TRUE(model_.endpoints().empty());
 }
 
 TEST_F(LinksSectionTest, WrittenFromTheModelAndTheTree) {
