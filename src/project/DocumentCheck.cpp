@@ -1,0 +1,186 @@
+#include "project/DocumentCheck.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/StringCatalog.h"
+#include "diagram/BlockFile.h"
+#include "diagram/PageOrderReader.h"
+#include "diagram/SDLObject.h"
+#include "model/DocumentTypes.h"
+#include "model/NodeFactory.h"
+#include "model/SystemPaths.h"
+#include "project/SystemTexts.h"
+
+namespace krv {
+
+namespace {
+
+// The kinds whose documents are storage files; the kind's number is its editor family.
+bool isStorageKind(NodeKind kind) {
+  int k = static_cast<int>(kind);
+  return k >= static_cast<int>(NodeKind::kDiagram) && k <= static_cast<int>(NodeKind::kDeploy);
+}
+
+// Files up to this size are read in one go: the checks need the header, the directory and the
+// page order, which a block-by-block read would fetch with a dozen small reads.
+constexpr off_t kInMemoryLimit = 256 * 1024;
+
+// The whole file in memory, or null when it cannot be read that way (the caller then opens it
+// through the storage layer, which also words the reason of a failure).
+std::unique_ptr<BlockFile> loadSmallFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kInMemoryLimit) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n;
+         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+      got += static_cast<size_t>(n);
+    if (got == bytes.size()) {
+      ::close(fd);
+      return std::make_unique<MemoryBlockFile>(std::move(bytes));
+    }
+  }
+  ::close(fd);
+  return nullptr;
+}
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+struct FailureKind {
+  int count = 0;
+  size_t report = 0;  // index of its one report
+};
+
+class Checker {
+ public:
+  explicit Checker(KWOutputStream& log) : log_(log) {}
+
+  void check(OFileNode& node) {
+    std::string path = expandDollarPath(node.fileName());
+    if (path.empty()) return;
+    ++result_.checked;
+    if (!isStorageKind(node.kind())) return checkAccess(node, path);
+    SDLObject file;
+    std::string name, err;
+    int type = 0, version = 0;
+    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path);
+    bool opened = inMemory
+                      ? file.openForReading(std::move(inMemory), path, &name, &type, &version, &err)
+                      : file.openForReading(path, &name, &type, &version, &err);
+    if (!opened) {
+      // The storage layer names the file in its reason; the message names it already.
+      if (err.starts_with(path + ": ")) err.erase(0, path.size() + 2);
+      return fail(node, accessFailures_, texts::kCouldNotAccess, path, err);
+    }
+    if (!isAcceptedFileVersion(static_cast<int>(node.kind()), version))
+      return fail(node, versionFailures_, texts::kBadFileVersion, path, std::to_string(version));
+    node.setFileError({});
+    compare(node, path, name, type);
+    if (auto* paged = dynamic_cast<CanHavePagesNode*>(&node)) readPages(*paged, file, path);
+  }
+
+  // Writes the reports in the order the documents were met.
+  DocumentCheckResult finish() {
+    for (const FailureKind* kind : {&accessFailures_, &versionFailures_})
+      if (kind->count > 1) reports_[kind->report] += texts::kSuppressing;
+    for (const std::string& report : reports_) log_.print(report);
+    return result_;
+  }
+
+ private:
+  void checkAccess(OFileNode& node, const std::string& path) {
+    if (::access(path.c_str(), R_OK) == 0) return node.setFileError({});
+    fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(errno));
+  }
+
+  // Only the first failure of a kind is reported; when more follow, it says so.
+  void fail(OFileNode& node, FailureKind& kind, std::string_view text, const std::string& path,
+            const std::string& reason) {
+    node.setFileError(reason);
+    ++result_.problems;
+    if (kind.count++ > 0) return;
+    kind.report = reports_.size();
+    reports_.push_back(substituteArgs(text, {node.label(true), path, reason}));
+  }
+
+  void compare(OFileNode& node, const std::string& path, const std::string& name, int type) {
+    if (!sameNameIgnoringCase(node.docName(), name)) {
+      ++result_.problems;
+      reports_.push_back(substituteArgs(texts::kNameMismatch, {path, node.docName(), name}));
+    }
+    if (node.type() != type) {
+      ++result_.problems;
+      reports_.push_back(substituteArgs(
+          texts::kTypeMismatch, {path, typeDisplayName(node.type()), typeDisplayName(type)}));
+    }
+  }
+
+  void readPages(CanHavePagesNode& node, SDLObject& file, const std::string& path) {
+    std::vector<PageOrderEntry> pages;
+    std::string err;
+    if (!readPageOrder(file, node.type(), &pages, &err)) {
+      ++result_.problems;
+      reports_.push_back(substituteArgs(texts::kPageOrderFailed, {path}));
+      return;
+    }
+    if (samePages(node, pages)) return;
+    std::vector<KRVNode*> old;
+    for (size_t i = 0; i < node.childCount(); ++i)
+      if (node.child(i)->kind() == NodeKind::kPage) old.push_back(node.child(i));
+    for (KRVNode* page : old) (void)page->detach();
+    for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
+      std::unique_ptr<KWTreeNode> page = NodeFactory::page(it->name);
+      (void)node.insert(page, KWTreeNode::kFirstChild);
+    }
+    result_.pagesChanged = true;
+  }
+
+  static bool samePages(const KRVNode& node, const std::vector<PageOrderEntry>& pages) {
+    size_t next = 0;
+    for (size_t i = 0; i < node.childCount(); ++i) {
+      const KRVNode* child = node.child(i);
+      if (child->kind() != NodeKind::kPage) continue;
+      if (next >= pages.size() || child->name() != pages[next].name) return false;
+      ++next;
+    }
+    return next == pages.size();
+  }
+
+  KWOutputStream& log_;
+  DocumentCheckResult result_;
+  std::vector<std::string> reports_;
+  FailureKind accessFailures_;
+  FailureKind versionFailures_;
+};
+
+}  // namespace
+
+DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
+  Checker checker(log);
+  std::vector<OFileNode*> documents;
+  system.walk([&](KRVNode& node) {
+    if (node.isFileNode()) documents.push_back(static_cast<OFileNode*>(&node));
+    return true;
+  });
+  for (OFileNode* node : documents) checker.check(*node);
+  return checker.finish();
+}
+
+}  // namespace krv
