@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "comm/BrokerConnection.h"
+#include "model/FilesCommand.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/XtBackend.h"
@@ -11,6 +12,12 @@
 int main(int argc, char** argv) {
   krv::Application app;
   krv::installBrokerClient(app);
+  app.registerBatch(krv::BatchCommand::kFiles,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runFilesCommand(cmd.systemFile, out, err);
+                    });
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
 #endif

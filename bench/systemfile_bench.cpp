@@ -1,0 +1,195 @@
+// Reads a generated 100,000-node system file into the tree and writes it back, against floors
+// measured in the same run: splitting the same bytes into lines (read + memchr) and writing the
+// same number of bytes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "SystemFileGenerator.h"
+#include "app/AtomicFile.h"
+#include "model/SystemFileReader.h"
+#include "model/SystemFileWriter.h"
+
+namespace {
+
+std::string gPath;
+size_t gBytes = 0;
+double gReadFloor = 0;   // seconds
+double gWriteFloor = 0;  // seconds
+
+// The machine is shared, so floors and measurements use this thread's CPU time, best of runs.
+double cpuSeconds() {
+  timespec t;
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+size_t splitLines(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<char> buf(gBytes + 1);
+  size_t got = 0;
+  for (ssize_t n; (n = ::read(fd, buf.data() + got, buf.size() - got)) > 0;)
+    got += static_cast<size_t>(n);
+  ::close(fd);
+  size_t lines = 0;
+  const char* p = buf.data();
+  const char* end = p + got;
+  while (p < end) {
+    const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!nl) break;
+    ++lines;
+    p = nl + 1;
+  }
+  return lines;
+}
+
+void writeBytes(const std::string& path, const std::string& data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  (void)!::write(fd, data.data(), data.size());
+  ::close(fd);
+}
+
+template <typename F>
+double bestOf(int runs, F f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    double t0 = cpuSeconds();
+    f();
+    best = std::min(best, cpuSeconds() - t0);
+  }
+  return best;
+}
+
+double heapMb() { return static_cast<double>(::mallinfo2().uordblks) / 1048576.0; }
+
+long rssKb(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+  return 0;
+}
+
+void BM_ReadFloor(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(splitLines(gPath));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+}
+
+void BM_ReadSystemFile(benchmark::State& state) {
+  double best = 1e9;
+  for (auto _ : state) {
+    double t0 = cpuSeconds();
+    krv::KRVSystem system;
+    system.setSystemFileName(gPath);
+    std::string text;
+    std::string err;
+    (void)krv::readWholeFile(gPath, &text, &err);
+    krv::KWStringOutputStream log;
+    std::string messages;
+    int status = 0;
+    (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+    best = std::min(best, cpuSeconds() - t0);
+    state.PauseTiming();
+    system.clear();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["ratio_to_floor"] = best / gReadFloor;
+}
+
+void BM_WriteFloor(benchmark::State& state) {
+  std::string data(gBytes, 'x');
+  for (auto _ : state) writeBytes(gPath + ".floor", data);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+}
+
+void BM_WriteSystemFile(benchmark::State& state) {
+  krv::KRVSystem system;
+  system.setSystemFileName(gPath);
+  krv::KWStringOutputStream log;
+  std::string messages;
+  int status = 0;
+  std::string text;
+  std::string err;
+  (void)krv::readWholeFile(gPath, &text, &err);
+  (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  double best = 1e9;
+  size_t written = 0;
+  for (auto _ : state) {
+    double t0 = cpuSeconds();
+    std::string out = krv::writeSystemFile(system);
+    writeBytes(gPath + ".out", out);
+    best = std::min(best, cpuSeconds() - t0);
+    written = out.size();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["ratio_to_floor"] = best / gWriteFloor;
+}
+
+void BM_LoadedSystemMemory(benchmark::State& state) {
+  double before = heapMb();
+  krv::KRVSystem system;
+  system.setSystemFileName(gPath);
+  {
+    std::string text;
+    std::string err;
+    (void)krv::readWholeFile(gPath, &text, &err);
+    krv::KWStringOutputStream log;
+    std::string messages;
+    int status = 0;
+    (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  }
+  double after = heapMb();
+  size_t nodes = 0;
+  for (auto _ : state) {
+    nodes = 0;
+    system.walk([&nodes](krv::KRVNode&) {
+      ++nodes;
+      return true;
+    });
+  }
+  state.counters["nodes"] = static_cast<double>(nodes);
+  state.counters["loaded_heap_MB"] = after - before;
+  state.counters["peak_process_MB"] = static_cast<double>(rssKb("VmHWM:")) / 1024.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSystemFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSystemFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadedSystemMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  char dir[] = "/tmp/krvbenchXXXXXX";
+  if (!::mkdtemp(dir)) return 1;
+  gPath = std::string(dir) + "/large.krv";
+  std::string text = krv::bench::generateSystemFile(100000);
+  gBytes = text.size();
+  { std::ofstream(gPath) << text; }
+  std::printf("system file: %zu bytes, 100000 nodes\n", gBytes);
+  gReadFloor = bestOf(20, [] { benchmark::DoNotOptimize(splitLines(gPath)); });
+  std::string data(gBytes, 'x');
+  gWriteFloor = bestOf(20, [&] { writeBytes(gPath + ".floor", data); });
+  std::printf("floors (thread CPU, best of 20): read+memchr %.3f ms, write %.3f ms\n",
+              gReadFloor * 1e3, gWriteFloor * 1e3);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const char* suffix : {"", ".floor", ".out"}) std::remove((gPath + suffix).c_str());
+  ::rmdir(dir);
+  return 0;
+}

@@ -1,0 +1,21 @@
+// Writes a whole file so that a crash leaves either the old or the new contents, never a torn
+// file: a temporary file in the same directory is written, synced and renamed over the target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+// Replaces the file at path with contents. A symbolic link is followed, so the file it points
+// to is replaced and the link stays. The permission bits of an existing file are kept; a new
+// file gets 0666 less the umask. On failure *err holds the system's reason and the target is
+// unchanged.
+[[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view contents,
+                                       std::string* err);
+
+// Reads a whole regular file into *contents; false with the system's reason in *err (devices,
+// pipes and directories are refused).
+[[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err);
+
+}  // namespace krv

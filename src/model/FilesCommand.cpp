@@ -1,0 +1,29 @@
+#include "model/FilesCommand.h"
+
+#include "model/NodeOperations.h"
+#include "model/SystemFileReader.h"
+
+namespace krv {
+
+int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err) {
+  if (systemFile.empty()) {
+    err.print("-files: no system file given\n", kLogError);
+    return 0;
+  }
+  KRVSystem system;
+  std::string messages;
+  int status = 0;
+  bool ok = loadSystemFile(systemFile, system, true, err, &messages, &status);
+  if (!ok && status != kReadVersionReport) {
+    if (!messages.empty()) err.print(messages + "\n", kLogError);
+    return 0;
+  }
+  system.walk([&out](KRVNode& node) {
+    auto* file = asFileNode(&node);
+    if (file && !file->fileName().empty()) out.writeLine(fileNameForDisplay(node, true));
+    return true;
+  });
+  return 2;
+}
+
+}  // namespace krv

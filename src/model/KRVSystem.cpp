@@ -1,0 +1,95 @@
+#include "model/KRVSystem.h"
+
+#include "app/AtomicFile.h"
+#include "model/SystemPaths.h"
+
+namespace krv {
+
+namespace {
+bool passedOver(const KRVNode& root) {
+  return root.kind() == NodeKind::kDirectory || root.kind() == NodeKind::kHeader;
+}
+}  // namespace
+
+KRVSystem::KRVSystem() : directorySection_(std::make_shared<DirectorySection>()) {
+  handlers_["[SOURCE-TARGET-DIRECTORY]"] = directorySection_;
+}
+
+KRVSystem::~KRVSystem() { clear(); }
+
+void KRVSystem::clear() {
+  selected_ = nullptr;
+  // Links may point across roots in any order: a target going first clears its links' pointers,
+  // a link going first leaves its target's list.
+  roots_.clear();
+  drives_.clear();
+  kept_.clear();
+}
+
+KRVNode* KRVSystem::rootOf(const KRVNode& node) const {
+  const KRVNode* n = &node;
+  while (n->parentNode()) n = n->parentNode();
+  return const_cast<KRVNode*>(n);
+}
+
+KRVNode* KRVSystem::addRoot(std::unique_ptr<KRVNode> root, RootPlacement placement) {
+  KRVNode* raw = root.get();
+  size_t at = roots_.size();
+  if (placement != RootPlacement::kAppend && selected_) {
+    KRVNode* selectedRoot = rootOf(*selected_);
+    for (size_t i = 0; i < roots_.size(); ++i) {
+      if (roots_[i].get() != selectedRoot) continue;
+      at = i;
+      if (placement == RootPlacement::kAfterSelected) {
+        at = i + 1;
+        while (at < roots_.size() && passedOver(*roots_[at])) ++at;
+      }
+      break;
+    }
+  }
+  roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(at), std::move(root));
+  if (displays_) raw->attachDisplay(displays_(*raw));
+  return raw;
+}
+
+std::unique_ptr<KRVNode> KRVSystem::removeRoot(KRVNode& root) {
+  for (auto it = roots_.begin(); it != roots_.end(); ++it) {
+    if (it->get() != &root) continue;
+    std::unique_ptr<KRVNode> out = std::move(*it);
+    roots_.erase(it);
+    out->attachDisplay(nullptr);
+    return out;
+  }
+  return nullptr;
+}
+
+void KRVSystem::walk(const std::function<bool(KRVNode&)>& visit) const {
+  for (const auto& root : roots_)
+    root->KWTreeNode::walk([&visit](KWTreeNode& n) { return visit(static_cast<KRVNode&>(n)); });
+}
+
+void KRVSystem::registerSection(const std::string& name, std::shared_ptr<SectionHandler> handler) {
+  handlers_[name] = std::move(handler);
+}
+
+SectionHandler* KRVSystem::sectionHandler(const std::string& name) const {
+  auto it = handlers_.find(name);
+  return it == handlers_.end() ? nullptr : it->second.get();
+}
+
+DirectorySettings KRVSystem::directorySettings() const {
+  if (directoryProvider_) return directoryProvider_();
+  return directorySection_->settings;
+}
+
+bool KRVSystem::loadFile(const std::string& path, std::string* text, std::string* err) const {
+  if (loader_) return loader_(path, text, err);
+  return readWholeFile(path, text, err);
+}
+
+std::string KRVSystem::pathBase() const {
+  if (!baseOverride_.empty()) return baseOverride_;
+  return krv::pathBase(systemFileName_, directorySettings().sourceDirectory);
+}
+
+}  // namespace krv

@@ -1,0 +1,201 @@
+#include "model/NodeKinds.h"
+
+#include <unistd.h>
+
+#include "app/StringCatalog.h"
+
+namespace krv {
+
+namespace {
+OFileNode::DocumentRegistry& documentRegistry() {
+  static OFileNode::DocumentRegistry registry;
+  return registry;
+}
+bool& numberedChapterIcons() {
+  static bool numbered = false;
+  return numbered;
+}
+}  // namespace
+
+OFileNode::~OFileNode() {
+  links_.clear();
+  fileName_.clear();
+  hasFileError_ = false;
+}
+
+void OFileNode::setDocumentRegistry(DocumentRegistry registry) {
+  documentRegistry() = std::move(registry);
+}
+
+void OFileNode::setPendingLinks(std::string first, std::string second) {
+  if (first.empty() && second.empty()) {
+    pendingLinks_.reset();
+    return;
+  }
+  pendingLinks_ = std::make_unique<std::array<std::string, 2>>();
+  (*pendingLinks_)[0] = std::move(first);
+  (*pendingLinks_)[1] = std::move(second);
+}
+
+std::array<std::string, 2> OFileNode::takePendingLinks() {
+  if (!pendingLinks_) return {};
+  std::array<std::string, 2> out = std::move(*pendingLinks_);
+  pendingLinks_.reset();
+  return out;
+}
+
+std::string_view OFileNode::editorTag() const {
+  switch (kind()) {
+    case NodeKind::kMSC:
+      return "MSC";
+    case NodeKind::kHMSC:
+      return "HMSC";
+    case NodeKind::kObject:
+      return "OM";
+    case NodeKind::kState:
+      return "SC";
+    case NodeKind::kDeploy:
+      return "DP";
+    case NodeKind::kOText:
+      return type() == kTypeWord ? "WORD" : "TEXT";
+    default:
+      return "SDL";
+  }
+}
+
+void OFileNode::describeDocument(DocumentIdentity& record) const {
+  record.editorTag = std::string(editorTag());
+  record.connected = !fileName_.empty();
+  if (record.connected)
+    record.file = fileName_;
+  else
+    record.file = openDocument_ ? openDocument_->bufferIdentity : std::string();
+  record.reserved.clear();
+  record.name = name();
+  record.type = type();
+}
+
+void OFileNode::notifyDocument(int a, int b) {
+  if (fileState_ <= 0 || !documentRegistry()) return;
+  DocumentIdentity record;
+  describeDocument(record);
+  documentRegistry()(record, a, b);
+}
+
+void OFileNode::writeFileStatus(KWOutputStream& out) const {
+  if (fileName_.empty()) {
+    out << formatMessage(1019, ": No connected file");
+  } else if (hasFileError_) {
+    out << " : " << fileError_;
+  } else if (noReferenceInParent_) {
+    out << formatMessage(1020, ": No reference in parent diagram");
+  } else if (openDocument_ && openDocument_->modified) {
+    out << ": Diagram edited but not saved";
+  }
+}
+
+void DiagramNode::checkWritable(std::vector<std::string>& problems) const {
+  // An unsaved buffer belongs to the editor, which can always write it.
+  if (fileName().empty() || fileName()[0] == '$') return;
+  if (::access(fileName().c_str(), W_OK) == 0) return;
+  problems.push_back(label(true, false, true) + ": No write access to file");
+}
+
+bool DiagramNode::hasUnconnectedDescendant() const {
+  bool found = false;
+  const_cast<DiagramNode*>(this)->walk([this, &found](KWTreeNode& tn) {
+    auto& n = static_cast<KRVNode&>(tn);
+    if (&n != this && n.kind() == NodeKind::kDiagram &&
+        static_cast<DiagramNode&>(n).fileName().empty())
+      found = true;
+    return !found;
+  });
+  return found;
+}
+
+int AreaNode::icon() const {
+  return numberedChapterIcons() ? static_cast<int>(NodeKind::kArea) + 100
+                                : static_cast<int>(NodeKind::kArea);
+}
+
+void AreaNode::setNumberedChapterIcons(bool numbered) { numberedChapterIcons() = numbered; }
+
+void InstanceNode::writeLabel(KWOutputStream& out, bool withType, bool, bool) const {
+  if (!withType) {
+    out << name();
+    return;
+  }
+  out << formatMessage(1009, "%1 Instance %2", {typeDisplayName(type()), name()});
+  if (!secondText.empty()) out << ' ' << secondText;
+  if (!firstText.empty()) out << " : " << firstText;
+}
+
+void PageNode::writeLabel(KWOutputStream& out, bool withType, bool withStatus,
+                          bool withVirtuality) const {
+  if (KRVNode* owner = parentNode()) owner->writeLabel(out, withType, withStatus, withVirtuality);
+  out << '/' << name();
+}
+
+LinkNode::LinkNode(NodeKey, int direction, KRVNode* target)
+    : KRVNode(NodeKind::kLink, -1), direction_(direction), target_(target) {
+  if (target_) target_->referrers_.push_back(this);
+}
+
+LinkNode::~LinkNode() {
+  if (!target_) return;
+  auto& refs = target_->referrers_;
+  for (auto it = refs.begin(); it != refs.end(); ++it) {
+    if (*it == this) {
+      refs.erase(it);
+      break;
+    }
+  }
+}
+
+void LinkNode::writeLabel(KWOutputStream& out, bool withType, bool withStatus,
+                          bool withVirtuality) const {
+  std::string target = target_ ? target_->label(withType, withStatus, withVirtuality) : "";
+  if (direction_ == 1)
+    out << formatMessage(1006, "Depending on %1", {target});
+  else
+    out << formatMessage(1003, "Associated with %1", {target});
+}
+
+void ModuleNode::writeLabel(KWOutputStream& out, bool withType, bool, bool) const {
+  if (withType)
+    out << formatMessage(1010, "Module %1", {name()});
+  else
+    out << name();
+}
+
+void BookmarkNode::writeLabel(KWOutputStream& out, bool withType, bool, bool) const {
+  if (withType)
+    out << formatMessage(1011, "Bookmark %1", {name()});
+  else
+    out << name();
+}
+
+void GroupNode::writeLabel(KWOutputStream& out, bool withType, bool, bool) const {
+  if (withType)
+    out << substituteArgs("CM Group %1", {name()});
+  else
+    out << name();
+}
+
+}  // namespace krv
+
+namespace krv {
+bool carriesDocName(const KRVNode& node) {
+  if (node.kind() == NodeKind::kDiagram) return true;
+  switch (node.type()) {
+    case 34:
+    case 35:
+    case 51:
+    case 52:
+    case 53:
+      return node.isFileNode();
+    default:
+      return false;
+  }
+}
+}  // namespace krv

@@ -1,0 +1,558 @@
+#include "model/SystemFileReader.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "app/AtomicFile.h"
+#include "app/StringCatalog.h"
+#include "model/LinkPaths.h"
+#include "model/NodeFactory.h"
+#include "model/NodeOperations.h"
+#include "model/SystemFileSections.h"
+#include "model/SystemPaths.h"
+#include "model/TokenScanner.h"
+
+namespace krv {
+
+namespace {
+
+constexpr std::string_view kOperatorText =
+    "\nThe SDL system you have just opened has been created using a previous\nversion of "
+    "Vantril.\n\nIn Vantril 4.2 the size of code generated from SDL operators has been\n"
+    "significantly reduced through the means of a new code generation scheme.\n\nThis new code "
+    "generation scheme will cause backward compatibility problems\nwhen you use inline C code to "
+    "call the C functions generated for the SDL\noperators. Compatibility problems will show up "
+    "as warnings or errors when\ncompiling the generated code.\n\nMIP Vantril 4.2 had a backward "
+    "compatible mode that could be activated when\ngenerating code ('Generate old-style SDL "
+    "Operator code').\nHowever, this option has been removed in this release.\n\nPlease look in "
+    "the manual (\"Abstract Data Types\" in chapter 57,\n\"The Ctaldris/Cvorn SDL to C "
+    "Compiler\") for more information on how to\nupdate your code to resolve incompatibility "
+    "problems.\n";
+
+// Hands out the trimmed, non-empty lines of a text without copying them.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool next(std::string_view* line) {
+    while (pos_ < text_.size()) {
+      const char* base = text_.data() + pos_;
+      size_t left = text_.size() - pos_;
+      const void* nl = std::memchr(base, '\n', left);
+      size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : left;
+      pos_ += len + (nl ? 1 : 0);
+      std::string_view l = trimView(std::string_view(base, len));
+      if (!l.empty()) {
+        *line = l;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+struct ReadMode {
+  bool isMain = true;
+  bool reportMissing = true;
+  bool resolveLinks = true;
+  bool optionsOnly = false;  // an options file: no header, only the importable option sections
+};
+
+class Reader {
+ public:
+  Reader(KRVSystem& system, ReadMode mode, KWOutputStream& log)
+      : system_(system), mode_(mode), log_(log) {}
+  bool run(std::string_view text, std::string* messages, int* status);
+  void readSections(LineReader& lines, std::string_view line, bool have);
+
+ private:
+  bool readHeader(LineReader& lines, std::string* messages, bool* reported);
+  bool skipSection(LineReader& lines, std::string_view* line);
+  bool readOptions(const SectionInfo& info, LineReader& lines, std::string_view* line);
+  bool readDrives(LineReader& lines, std::string_view* line);
+  bool readTree(LineReader& lines, std::string_view* line, bool documents);
+  bool treeLine(std::string_view line);
+  void documentLine(std::string_view line);
+  bool fileLine(TokenScanner& s, KRVNode& node);
+  KRVNode* place(int level, std::unique_ptr<KRVNode> node, bool hasFlags);
+  void finish();
+  void resolvePaths();
+  void readGroups();
+
+  KRVSystem& system_;
+  ReadMode mode_;
+  KWOutputStream& log_;
+  double version_ = 0;
+  bool version30_ = false;
+  bool hasTimeStamps_ = true;
+  bool fatal_ = false;
+  std::array<int, 16> seen_{};
+  KRVNode* last_ = nullptr;
+  int lastDepth_ = 0;
+  KRVNode* sectionRoot_ = nullptr;  // the chapter root of a version 3.0 section
+  std::unique_ptr<GroupRecord> pendingGroup_;
+  // Relative paths are made absolute as they are read, against the base in force then; a base
+  // that changes later (a directory section after the tree) is applied when reading ends.
+  struct ResolvedFile {
+    OFileNode* node;
+    size_t base;
+  };
+  std::vector<ResolvedFile> relativeFiles_;
+  std::vector<std::string> bases_;
+  std::vector<OFileNode*> linkOwners_;
+  std::vector<BookmarkNode*> bookmarks_;
+  std::vector<KRVNode*> groupTops_;
+  std::string scratch_;
+  std::string absolute_;
+  std::string token_;
+};
+
+bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported) {
+  std::string_view line;
+  while (lines.next(&line)) {
+    size_t at = line.find(kSystemTag);
+    if (at == std::string_view::npos) continue;
+    std::string_view text = trimView(line.substr(at + kSystemTag.size()));
+    // from_chars reads "." as the decimal point whatever the user's locale says.
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    if (!std::isfinite(v)) v = 0;
+    version_ = v;
+    version30_ = std::fabs(v - 3.0) < 0.005;
+    hasTimeStamps_ = v >= 3.2 - 0.005;
+    bool other = std::fabs(v - (kVersionMajor + kVersionMinor / 10.0)) > 0.01;
+    if (other) system_.setVersionChanged(true);
+    if (other && !system_.quietVersion()) {
+      *messages += formatMessage(2286,
+                                 "Opening %1 system file.\nThe system file will be saved "
+                                 "in %2 format.\n",
+                                 {text, kVersionText});
+      if (v < 4.3 - 0.005) *messages += formatMessage(2287, kOperatorText);
+      *reported = true;
+    }
+    return true;
+  }
+  *messages += formatMessage(2284, "Unrecognized file format: %1* tag not present.", {kSystemTag});
+  return false;
+}
+
+bool Reader::run(std::string_view text, std::string* messages, int* status) {
+  system_.setSizeHint(text.size());
+  LineReader lines(text);
+  bool reported = false;
+  if (!readHeader(lines, messages, &reported)) {
+    *status = kReadNoHeader;
+    return false;
+  }
+  std::string_view line;
+  bool have = lines.next(&line);
+  readSections(lines, line, have);
+  if (fatal_) {
+    *status = kReadTreeError;
+    return false;
+  }
+  finish();
+  *status = reported ? kReadVersionReport : kReadNoHeader;
+  return !reported;
+}
+
+void Reader::readSections(LineReader& lines, std::string_view line, bool have) {
+  while (have && !fatal_) {
+    if (line[0] != '[') {  // a stray line outside any section
+      have = lines.next(&line);
+      continue;
+    }
+    const SectionInfo* info = findSection(line);
+    if (!info || (mode_.optionsOnly && !info->inOptionsFile)) {
+      if (!info)
+        reportMessage(log_, kLogWarning, 2300,
+                      formatMessage(2300, "Ignoring unrecognized section: %1\n", {line}));
+      have = skipSection(lines, &line);
+      continue;
+    }
+    size_t index = static_cast<size_t>(info - systemFileSections().data());
+    if (++seen_[index] > 1)
+      reportMessage(log_, kLogWarning, info->repeatNumber,
+                    info->repeatNumber ? formatMessage(info->repeatNumber, info->repeatText)
+                                       : std::string(info->repeatText));
+    switch (info->kind) {
+      case SectionKind::kTree:
+        have = readTree(lines, &line, false);
+        break;
+      case SectionKind::kDocuments:
+        have = readTree(lines, &line, true);
+        break;
+      case SectionKind::kDrives:
+        have = mode_.isMain ? readDrives(lines, &line) : skipSection(lines, &line);
+        break;
+      case SectionKind::kOptions:
+        have = readOptions(*info, lines, &line);
+        break;
+    }
+  }
+}
+
+bool Reader::skipSection(LineReader& lines, std::string_view* line) {
+  while (lines.next(line))
+    if ((*line)[0] == '[') return true;
+  return false;
+}
+
+bool Reader::readOptions(const SectionInfo& info, LineReader& lines, std::string_view* line) {
+  std::string name(info.name);
+  SectionHandler* handler = system_.sectionHandler(name);
+  std::vector<std::string>* kept = handler ? nullptr : &system_.keptSections()[name];
+  while (lines.next(line)) {
+    std::string_view l = *line;
+    if (l[0] == '[') return true;
+    size_t eq = l.find('=');
+    if (eq == std::string_view::npos) {
+      reportMessage(log_, kLogWarning, 0, substituteArgs("Malformed option line\n\"%1\"\n", {l}));
+      continue;
+    }
+    if (kept) {
+      kept->emplace_back(l);
+      continue;
+    }
+    std::string_view key = trimView(l.substr(0, eq));
+    std::string_view value = unquoteValue(trimView(l.substr(eq + 1)), &scratch_);
+    handler->readLine(key, value, log_);
+  }
+  return false;
+}
+
+bool Reader::readDrives(LineReader& lines, std::string_view* line) {
+  while (lines.next(line)) {
+    if ((*line)[0] == '[') return true;
+    TokenScanner s(*line);
+    DriveMapping m;
+    bool ok = s.nextString(&m.drive) && s.nextString(&m.path) && s.atEnd();
+    if (!ok) {
+      std::string reason =
+          substituteArgs("The line \"%1\" is not a drive followed by a path", {*line});
+      reportMessage(log_, kLogError, 2299,
+                    formatMessage(2299,
+                                  "when parsing [DRIVES] section\n%1\nUse the PC Drives dialog "
+                                  "to correct the problem.\n\n",
+                                  {reason}));
+      continue;
+    }
+    system_.drives().push_back(std::move(m));
+  }
+  return false;
+}
+
+bool Reader::readTree(LineReader& lines, std::string_view* line, bool documents) {
+  sectionRoot_ = nullptr;
+  std::string base = system_.pathBase();
+  if (bases_.empty() || bases_.back() != base) bases_.push_back(std::move(base));
+  if (version30_) {
+    auto chapter = NodeFactory::forType(kTypeArea);
+    chapter->setName(documents ? "Associated Documents" : "Diagram Structure");
+    chapter->setDisplayState(true, true);
+    sectionRoot_ = system_.addRoot(std::move(chapter));
+    last_ = sectionRoot_;
+    lastDepth_ = 0;
+  }
+  while (lines.next(line)) {
+    if ((*line)[0] == '[') return true;
+    if (documents) {
+      documentLine(*line);
+    } else if (!treeLine(*line)) {
+      fatal_ = true;
+      return false;
+    }
+  }
+  return false;
+}
+
+// A version 3.0 document line: index, type, name, file, and a further integer.
+void Reader::documentLine(std::string_view line) {
+  TokenScanner s(line);
+  int index = 0;
+  int type = 0;
+  s.nextInt(&index);
+  s.nextInt(&type);
+  auto node = NodeFactory::forType(type == kTypeMSC || type == kTypeSubMSC ? type : type % 100);
+  if (!node) node = NodeFactory::forType(0);
+  std::string name;
+  std::string file;
+  s.nextString(&name);
+  s.nextString(&file);
+  node->setName(name);
+  auto* f = asFileNode(node.get());
+  bool connected = false;
+  if (f) {
+    f->setDocName(name);
+    file = expandDollarPath(file);
+    connected = !file.empty() && file != kUnconnected && file != "-";
+    if (connected) f->setFileName(makeAbsolute(file, bases_.back()));
+  }
+  node->setDisplayState(true, true);
+  if (place(0, std::move(node), true) && connected)
+    relativeFiles_.push_back({f, bases_.size() - 1});
+}
+
+bool Reader::treeLine(std::string_view line) {
+  TokenScanner s(line);
+  int level = 0;
+  int code = 0;
+  s.nextInt(&level);
+  s.nextInt(&code);
+  if (code >= 0 && code < kInstanceCodeBase && code % 100 == kTypeGroupReference) {
+    auto group = std::make_unique<GroupRecord>();
+    s.nextString(&group->name);
+    s.nextString(&group->path);
+    long long zero = 0;
+    s.nextInt(&zero);
+    s.nextUnsigned(&group->timeStamp);
+    if (mode_.isMain) pendingGroup_ = std::move(group);
+    return true;
+  }
+  std::unique_ptr<KRVNode> node = NodeFactory::forTypeCode(code);
+  bool hasFlags = true;
+  bool relative = false;
+  BookmarkNode* bookmarkNode = nullptr;
+  std::string& t = token_;
+  if (node->kind() == NodeKind::kInstance) {
+    auto* instance = static_cast<InstanceNode*>(node.get());
+    s.nextString(&t);
+    instance->setName(t);
+    s.nextString(&instance->firstText);
+    s.nextString(&instance->secondText);
+    long long flag = 0;
+    s.nextInt(&flag);
+    instance->flag = flag != 0;
+    hasFlags = false;
+  } else if (node->kind() == NodeKind::kModule) {
+    auto* module = static_cast<ModuleNode*>(node.get());
+    s.nextString(&t);
+    module->setName(t);
+    s.nextString(&t);  // "-"
+    int flags = 0;
+    s.nextInt(&flags);
+    module->setFlags(flags);
+    long long zero = 0;
+    s.nextInt(&zero);
+    s.nextString(&module->extraText);
+  } else if (node->kind() == NodeKind::kBookmark) {
+    auto* bookmark = static_cast<BookmarkNode*>(node.get());
+    s.nextString(&t);
+    bookmark->setName(t);
+    s.nextString(&bookmark->reference);
+    int flags = 0;
+    s.nextInt(&flags);
+    bookmark->setFlags(flags);
+    bookmarkNode = bookmark;
+  } else {
+    relative = fileLine(s, *node);
+  }
+  if (hasFlags) {
+    int flags = node->flags();
+    node->setDisplayState((flags & 4) == 0, (flags & 2) == 0);
+  }
+  auto* file = relative ? static_cast<OFileNode*>(node.get()) : nullptr;
+  KRVNode* placed = place(level, std::move(node), hasFlags);
+  if (!placed) return !fatal_;
+  if (file) relativeFiles_.push_back({file, bases_.size() - 1});
+  if (OFileNode* f = asFileNode(placed); f && f->hasPendingLinks()) linkOwners_.push_back(f);
+  if (bookmarkNode) bookmarks_.push_back(bookmarkNode);
+  return true;
+}
+
+// Reads the fields of a file line; true when the node got a path that still has to be resolved.
+bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
+  auto& f = static_cast<OFileNode&>(node);
+  std::string& t = token_;
+  std::string_view v;
+  s.nextView(&v, &scratch_);
+  f.setName(std::string(v));
+  f.shareDocName();
+  s.nextView(&v, &scratch_);
+  bool relative = false;
+  if (!v.empty() && v != kUnconnected && v != "-") {
+    relative = v[0] != '$';
+    f.setFileName(relative ? makeAbsolute(v, bases_.back()) : std::string(v));
+  }
+  int flags = 0;
+  s.nextInt(&flags);
+  f.setFlags(flags);
+  if (hasTimeStamps_) {
+    std::uint64_t stamp = 0;
+    s.nextUnsigned(&stamp);
+    f.setTimeStamp(stamp);
+  }
+  s.nextString(&t);
+  if (carriesDocName(f)) {
+    if (t != f.name()) f.setDocName(t);
+  } else if (f.kind() == NodeKind::kArea) {
+    auto* area = static_cast<AreaNode*>(&f);
+    long number = 0;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
+    area->setChapterNumber(ec == std::errc() ? number : 0);
+    std::string_view rest =
+        trimView(std::string_view(p, static_cast<size_t>(t.data() + t.size() - p)));
+    *area->pageNameField() = rest;
+  } else if (std::string* page = f.pageNameField()) {
+    *page = f.kind() == NodeKind::kMSC && t == "-" ? std::string() : t;
+  }
+  std::string first;
+  std::string second;
+  s.nextString(&first);
+  s.nextString(&second);
+  if (!first.empty() || !second.empty()) f.setPendingLinks(std::move(first), std::move(second));
+  return relative;
+}
+
+KRVNode* Reader::place(int level, std::unique_ptr<KRVNode> node, bool hasFlags) {
+  int depth = level + (sectionRoot_ ? 1 : 0);
+  if (level <= 0) depth = sectionRoot_ ? 1 : 0;
+  KRVNode* raw = node.get();
+  if (depth == 0) {
+    last_ = system_.addRoot(std::move(node));
+    lastDepth_ = 0;
+  } else if (!last_) {
+    reportMessage(log_, kLogError, 2308,
+                  formatMessage(2308, "[DIAGRAM] section does not start at root level\n"));
+    fatal_ = true;
+    return nullptr;
+  } else if (depth > lastDepth_ + 1) {
+    reportMessage(log_, kLogError, 2307, formatMessage(2307, "Tree level incorrect\n"));
+    pendingGroup_.reset();
+    return nullptr;
+  } else {
+    KRVNode* parent = last_;
+    for (int d = lastDepth_; d > depth - 1; --d) parent = parent->parentNode();
+    if (!hasFlags) node->setDisplayState(true, parent->expanded());
+    std::unique_ptr<KWTreeNode> owned = std::move(node);
+    (void)parent->insert(owned, KWTreeNode::kLastChild);
+    last_ = raw;
+    lastDepth_ = depth;
+  }
+  if (pendingGroup_) {
+    raw->setGroup(std::move(pendingGroup_));
+    groupTops_.push_back(raw);
+  }
+  if (mode_.isMain && hasFlags && (raw->flags() & 8)) system_.setSelectedNode(raw);
+  return raw;
+}
+
+void Reader::resolvePaths() {
+  if (relativeFiles_.empty() && bookmarks_.empty()) return;
+  std::string base = system_.pathBase();
+  for (const ResolvedFile& r : relativeFiles_) {
+    const std::string& readBase = bases_[r.base];
+    if (readBase != base)
+      r.node->setFileName(makeAbsolute(makeRelative(r.node->fileName(), readBase), base));
+  }
+  for (BookmarkNode* b : bookmarks_) {
+    b->reference = convertReferenceFile(b->reference, [&base](std::string_view file) {
+      return makeAbsolute(expandDollarPath(file), base);
+    });
+  }
+}
+
+// Reads each attached group file and hangs the subtree it stores under the group's top node.
+void Reader::readGroups() {
+  std::string base = system_.pathBase();
+  for (KRVNode* top : groupTops_) {
+    GroupRecord* group = top->group();
+    group->path = makeAbsolute(expandDollarPath(group->path), base);
+    std::string text;
+    std::string err;
+    if (!system_.loadFile(group->path, &text, &err)) {
+      reportMessage(log_, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
+      continue;
+    }
+    KRVSystem forest;
+    forest.setSystemFileName(group->path);
+    forest.setPathBaseOverride(base);
+    std::string messages;
+    int status = 0;
+    ReadMode mode{false, false, false, false};
+    Reader reader(forest, mode, log_);
+    if (!reader.run(text, &messages, &status) && status != kReadVersionReport) {
+      reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
+      continue;
+    }
+    if (forest.roots().empty()) continue;
+    KRVNode& stored = *forest.roots().front();
+    while (stored.childCount() > 0) {
+      std::unique_ptr<KWTreeNode> child = stored.child(0)->detach();
+      (void)top->insert(child, KWTreeNode::kLastChild);
+    }
+    // Links of nodes that moved into the system are resolved with the system's; the group
+    // file's own top line and any further roots go away with the forest.
+    for (OFileNode* owner : reader.linkOwners_)
+      if (system_.rootOf(*owner) == system_.rootOf(*top)) linkOwners_.push_back(owner);
+  }
+}
+
+void Reader::finish() {
+  if (mode_.reportMissing) {
+    for (size_t i = 0; i < systemFileSections().size(); ++i) {
+      const SectionInfo& info = systemFileSections()[i];
+      if (!info.missingNumber || seen_[i] > 0) continue;
+      if (info.kind == SectionKind::kDocuments && !version30_) continue;
+      reportMessage(log_, kLogWarning, info.missingNumber,
+                    formatMessage(info.missingNumber, info.missingText));
+    }
+  }
+  resolvePaths();
+  if (mode_.isMain) readGroups();
+  if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_);
+  if (system_.roots().empty())
+    reportMessage(log_, kLogWarning, 2309,
+                  formatMessage(2309, "System file contains no root diagram\n"));
+}
+
+}  // namespace
+
+bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
+                    KWOutputStream& log, std::string* messages, int* status) {
+  ReadMode mode;
+  mode.isMain = isMainSystem;
+  Reader reader(system, mode, log);
+  return reader.run(text, messages, status);
+}
+
+bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
+                    KWOutputStream& log, std::string* messages, int* status) {
+  std::string text;
+  std::string err;
+  if (!readWholeFile(path, &text, &err)) {
+    *messages += err;
+    *status = kReadNoHeader;
+    return false;
+  }
+  system.setSystemFileName(makeAbsolute(path, currentDirectory()));
+  return readSystemFile(text, system, isMainSystem, log, messages, status);
+}
+
+void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream& log) {
+  ReadMode mode{true, false, false, true};
+  Reader reader(system, mode, log);
+  LineReader lines(text);
+  std::string_view line;
+  bool have = lines.next(&line);
+  reader.readSections(lines, line, have);
+}
+
+bool importOptionsFile(const std::string& path, KRVSystem& system, KWOutputStream& log,
+                       std::string* err) {
+  std::string text;
+  std::string reason;
+  if (!readWholeFile(path, &text, &reason)) {
+    *err = formatMessage(0, "Cannot open options file\n%1\n", {path});
+    return false;
+  }
+  readOptionSections(text, system, log);
+  return true;
+}
+
+}  // namespace krv

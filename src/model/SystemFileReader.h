@@ -1,0 +1,49 @@
+// Reads a system file (or a group file, or an options file) into a system: header and version,
+// the sections in any order, the [DIAGRAMS] tree, links by path and group files.
+//
+// Layout of a system file (one record per line, lines trimmed, empty lines ignored):
+//   ...                      anything before the header is skipped
+//   KRV-SYSTEM-6.3           header: tag and format version
+//   [SECTION]                a section runs to the next line starting with "["
+//   Key=Value                option sections; handed to the section's handler
+//   L T name file F S X 'l0' ['l1']   [DIAGRAMS] file line (S only from version 3.2)
+//   L 22 name - F 0 extra    module line
+//   L 10TT name "a" "b" 0|1  instance line (code 1000 + type)
+//   L 55 name ref F 0 0 ""   bookmark line
+//   L 38 name path 0 S - ""  group reference: attaches a group file to the next node
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "app/OutputStreams.h"
+#include "model/KRVSystem.h"
+
+namespace krv {
+
+// What readSystemFile's status tells apart when it returns false.
+enum SystemReadStatus : int {
+  kReadNoHeader = 0,       // 2284: no header tag, nothing read
+  kReadVersionReport = 1,  // read, but in another format version (reports in *messages)
+  kReadTreeError = 2,      // 2308: the tree did not start at root level; reading stopped
+};
+
+// Reads text into system. For the main system, [DRIVES] and group references are honoured
+// and bit 8 of the flags selects the node; otherwise the roots go into system as a detached
+// forest. Relative paths are resolved against system.pathBase(), so the caller sets the
+// system's file name first. Log messages go to log; texts 2284, 2286, 2287 are appended to
+// *messages. Returns true when the file was read and was in the current version.
+[[nodiscard]] bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
+                                  KWOutputStream& log, std::string* messages, int* status);
+
+// Reads a system file from disk (the system's file name is set to path, made absolute).
+// On a file that cannot be opened, *messages gets the reason and *status kReadNoHeader.
+[[nodiscard]] bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
+                                  KWOutputStream& log, std::string* messages, int* status);
+
+// Imports the option sections of an options file into system.
+[[nodiscard]] bool importOptionsFile(const std::string& path, KRVSystem& system,
+                                     KWOutputStream& log, std::string* err);
+void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream& log);
+
+}  // namespace krv

@@ -1,0 +1,110 @@
+#include "model/SystemPaths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace krv {
+
+std::string expandDollarPath(std::string_view path) {
+  if (path.empty() || path[0] != '$') return std::string(path);
+  std::string_view name;
+  std::string_view rest;
+  if (path.size() > 1 && path[1] == '{') {
+    size_t close = path.find('}');
+    if (close == std::string_view::npos) return std::string(path);
+    name = path.substr(2, close - 2);
+    rest = path.substr(close + 1);
+  } else {
+    size_t end = path.find('/');
+    if (end == std::string_view::npos) end = path.size();
+    name = path.substr(1, end - 1);
+    rest = path.substr(end);
+  }
+  const char* value = std::getenv(std::string(name).c_str());
+  std::string out = value ? value : "";
+  out += rest;
+  return out;
+}
+
+std::string currentDirectory() {
+  std::vector<char> buf(4096);
+  if (::getcwd(buf.data(), buf.size())) return std::string(buf.data());
+  return "/";
+}
+
+std::string makeAbsolute(std::string_view path, std::string_view base) {
+  std::string joined;
+  if (!path.empty() && path[0] == '/') {
+    joined = path;
+  } else {
+    joined.reserve(base.size() + 1 + path.size());
+    joined = base;
+    if (joined.empty() || joined.back() != '/') joined.push_back('/');
+    joined.append(path);
+  }
+  // Fast path: nothing to clean when no "." step and no double slash occurs.
+  if (joined.find("/.") == std::string::npos && joined.find("//") == std::string::npos)
+    return joined;
+  std::vector<std::string_view> steps;
+  std::string_view rest(joined);
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view step = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (step.empty() || step == ".") continue;
+    if (step == "..") {
+      if (!steps.empty()) steps.pop_back();
+      continue;
+    }
+    steps.push_back(step);
+  }
+  std::string out;
+  for (auto s : steps) {
+    out.push_back('/');
+    out.append(s);
+  }
+  return out.empty() ? "/" : out;
+}
+
+std::string makeRelative(std::string_view target, std::string_view base) {
+  if (target.empty() || target[0] != '/' || base.empty() || base[0] != '/')
+    return std::string(target);
+  // Common case first: the target lies below base.
+  std::string_view b = base;
+  while (b.size() > 1 && b.back() == '/') b.remove_suffix(1);
+  if (b == "/") return std::string(target.substr(1));
+  if (target.size() > b.size() && target.substr(0, b.size()) == b && target[b.size()] == '/')
+    return std::string(target.substr(b.size() + 1));
+  // Otherwise climb from base to the deepest common directory.
+  size_t common = 0;
+  for (size_t i = 0; i <= b.size() && i < target.size(); ++i) {
+    bool endB = i == b.size() || b[i] == '/';
+    bool endT = target[i] == '/';
+    if (endB && endT) common = i;
+    if (i == b.size() || b[i] != target[i]) break;
+  }
+  std::string out;
+  for (size_t i = common; i < b.size(); ++i)
+    if (b[i] == '/') out += "../";
+  out.append(target.substr(common + 1));
+  return out;
+}
+
+std::string directoryOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string pathBase(std::string_view systemFile, std::string_view sourceDirectory) {
+  std::string fileDir = systemFile.empty()
+                            ? currentDirectory()
+                            : directoryOf(makeAbsolute(systemFile, currentDirectory()));
+  if (sourceDirectory.empty()) return fileDir;
+  return makeAbsolute(expandDollarPath(sourceDirectory), fileDir);
+}
+
+}  // namespace krv

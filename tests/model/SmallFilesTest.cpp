@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "app/AtomicFile.h"
+#include "model/Bookmarks.h"
+#include "model/ModelTestUtil.h"
+#include "model/SelectionFile.h"
+
+namespace krv {
+namespace {
+
+TEST(Bookmarks, ReadsRecordsWhateverSurroundsThem) {
+  BookmarkList list;
+  list.parse(
+      "Name=First one\nLocation=http://x.org/a\nSystemfile=/s/a.krv\n\n"
+      "Name=Second\nLocation=#KRVREF(SDL,/s/b.sdl)\nSystemfile=/s/b.krv\n\n"
+      "Name=Cut short");
+  ASSERT_EQ(list.records().size(), 3u);
+  EXPECT_EQ(list.records()[0].name, "First one");
+  EXPECT_EQ(list.records()[1].location, "#KRVREF(SDL,/s/b.sdl)");
+  EXPECT_EQ(list.records()[1].systemFile, "/s/b.krv");
+  EXPECT_EQ(list.records()[2].location, "");
+  EXPECT_EQ(list.records()[2].systemFile, "");
+
+  test::ScratchDir dir;
+  std::string err;
+  ASSERT_TRUE(list.saveTo(dir.path + "/b", &err)) << err;
+  std::string text;
+  ASSERT_TRUE(readWholeFile(dir.path + "/b", &text, &err));
+  EXPECT_TRUE(
+      text.starts_with("KRV-BOOKMARKS-1.0\n[BOOKMARKS]\nName=First one\n"
+                       "Location=http://x.org/a\nSystemfile=/s/a.krv\n\nName=Second\n"));
+  BookmarkList again;
+  ASSERT_TRUE(again.loadFrom(dir.path + "/b"));
+  ASSERT_EQ(again.records().size(), 3u);
+  EXPECT_EQ(again.records()[2].name, "Cut short");
+}
+
+TEST(Bookmarks, SavingReportsWhatWentWrong) {
+  BookmarkList list;
+  std::string title;
+  std::string err;
+  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", "", 1);
+  EXPECT_FALSE(list.saveBookmarks(&title, &err));
+  EXPECT_EQ(title, "Error saving bookmarks");
+  EXPECT_EQ(err, "HOME environment variable not set or empty");
+  EXPECT_FALSE(list.loadBookmarks());
+  ::setenv("HOME", "/nonexistent-dir", 1);
+  EXPECT_FALSE(list.saveBookmarks(&title, &err));
+  EXPECT_EQ(err,
+            "Can not save file name\n/nonexistent-dir/.krvbookmarks:\n"
+            "No such file or directory");
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST(FileHistory, OnePathPerLine) {
+  test::ScratchDir dir;
+  FileHistory history;
+  history.files() = {"/a/one.krv", "/b/two words.krv"};
+  std::string err;
+  ASSERT_TRUE(history.saveTo(dir.path + "/h", &err));
+  FileHistory read;
+  ASSERT_TRUE(read.loadFrom(dir.path + "/h"));
+  EXPECT_EQ(read.files(), history.files());
+}
+
+TEST(SelectionFile, ListsFileNodesAndPagesWithTheirMarks) {
+  KRVSystem system;
+  system.setSystemFileName("/p/sys.krv");
+  auto diagram = NodeFactory::forType(5);
+  diagram->setName("P");
+  static_cast<OFileNode&>(*diagram).setFileName("/p/d/p one.sdl");
+  diagram->setSelectionMark(true);
+  for (const char* name : {"1", "second page"}) {
+    std::unique_ptr<KWTreeNode> page = NodeFactory::page(name);
+    ASSERT_TRUE(diagram->insert(page, KWTreeNode::kLastChild));
+  }
+  diagram->child(1)->setSelectionMark(true);
+  std::unique_ptr<KWTreeNode> module = NodeFactory::forType(22);
+  ASSERT_TRUE(diagram->insert(module, KWTreeNode::kLastChild));
+  system.addRoot(std::move(diagram));
+  EXPECT_EQ(writeSelection(system),
+            "KRV-SELECTION-4.2\n[DIAGRAMS]\n"
+            "\"d/p one.sdl\" \"\" selected\n"
+            "\"d/p one.sdl\" \"1\" unselected\n"
+            "\"d/p one.sdl\" \"second page\" selected\n"
+            "[STATEMATRIXOPTIONS]\n[INDEXOPTIONS]\n[PRINTOPTIONS]\n");
+}
+
+}  // namespace
+}  // namespace krv
