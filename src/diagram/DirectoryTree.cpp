@@ -44,9 +44,26 @@ void encodeSlot(const StorageHandle& h, std::string_view name, std::uint8_t* slo
   slot[kSlotSize - 1] = h.ascii ? '\n' : 0;
 }
 
+// Looking up the few standard components of a file reads the same top blocks each time; a
+// handle that only reads keeps them.
+constexpr std::size_t kDirectoryCacheBlocks = 8;
+
+StorageStatus readDirectoryBlock(StorageHandle& h, std::int32_t block, BlockImage* image) {
+  if (h.mode != kSDModeRead) return readBlock(h, block, image);
+  for (const auto& [cached, cachedImage] : h.directoryCache) {
+    if (cached == block) {
+      *image = cachedImage;
+      return kStatusOk;
+    }
+  }
+  if (StorageStatus rc = readBlock(h, block, image)) return rc;
+  if (h.directoryCache.size() < kDirectoryCacheBlocks) h.directoryCache.emplace_back(block, *image);
+  return kStatusOk;
+}
+
 StorageStatus readNode(StorageHandle& h, std::int32_t block, DirNode* node) {
   node->block = block;
-  if (StorageStatus rc = readBlock(h, block, &node->image)) return rc;
+  if (StorageStatus rc = readDirectoryBlock(h, block, &node->image)) return rc;
   std::int32_t count = 0;
   if (StorageStatus rc = blockInt(h, node->image, kUsedOffset, &count)) return rc;
   if (count < 0 || count > kMaxEntries) return kSDBTreeIndex;

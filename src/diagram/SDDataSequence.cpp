@@ -67,6 +67,31 @@ bool SDDataSequence::readNodeHeader(int* type, std::int32_t* id, int* extra1, in
 }
 
 bool SDDataSequence::skipNode() { return check(SDSkipNode(ref())); }
+bool SDDataSequence::skipChildren() {
+  for (;;) {
+    bool atEnd = false;
+    if (!atEndOfNodes(&atEnd)) return false;
+    if (atEnd) return true;
+    int type = 0, extra1 = 0, extra2 = 0;
+    std::int32_t id = 0;
+    if (!readNodeHeader(&type, &id, &extra1, &extra2) || !skipNode()) return false;
+  }
+}
+
+bool SDDataSequence::readAttributeList(
+    const std::function<void(int tag, std::span<const std::uint8_t> value)>& visit) {
+  if (!expectAttributeListStart()) return false;
+  std::vector<std::uint8_t> value;
+  for (;;) {
+    bool atEnd = false;
+    int tag = 0;
+    if (!atEndOfAttributes(&atEnd)) return false;
+    if (atEnd) return true;
+    if (!readAttribute(&tag, &value)) return false;
+    visit(tag, value);
+  }
+}
+
 bool SDDataSequence::writeEnd() { return check(SDWriteInfoEnd(ref())); }
 
 bool SDDataSequence::writeNodeStart(int type, std::int32_t id, int extra1, int extra2) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -58,6 +59,11 @@ class SDDataSequence : public SDSequence {
   [[nodiscard]] bool atEndOfNodes(bool* atEnd);
   [[nodiscard]] bool readNodeHeader(int* type, std::int32_t* id, int* extra1, int* extra2);
   [[nodiscard]] bool skipNode();
+  // Skips the child nodes of a node whose attribute list was consumed, and its closing "]".
+  [[nodiscard]] bool skipChildren();
+  // Reads a node's attribute list, "(" to ")", handing each attribute to visit.
+  [[nodiscard]] bool readAttributeList(
+      const std::function<void(int tag, std::span<const std::uint8_t> value)>& visit);
 
   [[nodiscard]] bool writeEnd();
   [[nodiscard]] bool writeNodeStart(int type, std::int32_t id, int extra1 = 0, int extra2 = 0);

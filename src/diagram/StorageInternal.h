@@ -82,6 +82,8 @@ struct StorageHandle {
   std::int64_t fileBlocks = 0;  // whole blocks present in the file
   EnumerationState enumeration;
   std::vector<std::unique_ptr<SequenceRef>> refs;
+  // Directory blocks already read by a handle opened for reading, which never changes the file.
+  std::vector<std::pair<std::int32_t, BlockImage>> directoryCache;
 };
 
 struct SequenceRef {

@@ -32,19 +32,24 @@ StorageStatus parseDecimal(std::string_view text, int* value) {
 }
 
 StorageStatus readHeader(StorageHandle& h, int mode, int* version) {
-  std::uint8_t byte0 = 0, magic[4];
-  if (readAt(h, 0, &byte0, 1) || readAt(h, kMagicOffset, magic, 4)) return kSDNoSDLObject;
-  h.ascii = byte0 == 'A';
-  if (std::memcmp(magic, kMagic, 4) != 0) return kSDNoSDLObject;
+  // The fields up to the directory root, in one read: scanning many files opens each one.
+  std::uint8_t header[kRootOffset + 4];
+  // A file that ends inside its header, or cannot be read at all, is no storage file.
+  if (readAt(h, 0, header, sizeof header)) return kSDNoSDLObject;
+  h.ascii = header[0] == 'A';
+  if (std::memcmp(header + kMagicOffset, kMagic, 4) != 0) return kSDNoSDLObject;
   std::int32_t revision = kStorageRevision, fileVersion = 0;
   if (mode == kSDModeRead) {
-    if (StorageStatus rc = readHeaderInt(h, kRevisionOffset, &revision)) return rc;
+    if (StorageStatus rc = decodeInt(h.ascii, header + kRevisionOffset, &revision)) return rc;
   }
   h.revision = revision;
-  if (StorageStatus rc = readHeaderInt(h, kVersionOffset, &fileVersion)) return rc;
-  if (StorageStatus rc = readHeaderInt(h, kFreeHeadOffset, &h.freeHead)) return rc;
-  if (StorageStatus rc = readHeaderInt(h, kHighestOffset, &h.highest)) return rc;
-  if (StorageStatus rc = readHeaderInt(h, kRootOffset, &h.root)) return rc;
+  const std::pair<int, std::int32_t*> fields[] = {{kVersionOffset, &fileVersion},
+                                                  {kFreeHeadOffset, &h.freeHead},
+                                                  {kHighestOffset, &h.highest},
+                                                  {kRootOffset, &h.root}};
+  for (auto [offset, value] : fields) {
+    if (StorageStatus rc = decodeInt(h.ascii, header + offset, value)) return rc;
+  }
   if (h.freeHead < -1 || h.highest < -1 || h.root < -1) return kSDNegativeBlock;
   std::int64_t size = 0;
   if (int err = h.file->size(&size)) {

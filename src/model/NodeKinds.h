@@ -62,6 +62,9 @@ class OFileNode : public KRVNode {
   }
   std::uint64_t timeStamp() const { return timeStamp_; }
   void setTimeStamp(std::uint64_t t) { timeStamp_ = t; }
+  // The document carries link endpoints (the [LINKS] section lists it).
+  bool carriesEndpoints() const { return carriesEndpoints_; }
+  void setCarriesEndpoints(bool v) { carriesEndpoints_ = v; }
   OpenDocument* openDocument() const { return openDocument_; }
   void setOpenDocument(OpenDocument* doc) { openDocument_ = doc; }
 
@@ -102,6 +105,7 @@ class OFileNode : public KRVNode {
   bool hasFileError_ = false;
   bool noReferenceInParent_ = false;
   bool docSameAsName_ = true;
+  bool carriesEndpoints_ = false;
 };
 
 class CanHavePagesNode : public OFileNode {

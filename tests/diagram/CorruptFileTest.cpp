@@ -83,6 +83,8 @@ TEST(CorruptFileTest, DamagedChainsAndDirectories) {
       std::unique_ptr<StorageHandle> h;
       ASSERT_EQ(openBytes(sampleFile(encoding), kSDModeRead, &h), kStatusOk);
       d.patch(*h);
+      // The damage is made under the open handle: forget the directory blocks it read so far.
+      h->directoryCache.clear();
       std::vector<std::uint8_t> bytes;
       std::string name;
       int type = 0;

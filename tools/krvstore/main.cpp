@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Readers.h"
 #include "diagram/InformationTree.h"
 #include "diagram/SDLObject.h"
 
@@ -22,7 +23,12 @@ constexpr char kUsage[] =
     "       krvstore create FILE NAME TYPE VERSION [--ascii]\n"
     "       krvstore put FILE TYPE NAME        (bytes or text on standard input)\n"
     "       krvstore put-tree FILE TYPE NAME   (the text form of tree on standard input)\n"
-    "       krvstore rm FILE TYPE NAME\n";
+    "       krvstore rm FILE TYPE NAME\n"
+    "       krvstore pages FILE\n"
+    "       krvstore heading FILE\n"
+    "       krvstore refs FILE [--case-sensitive]\n"
+    "       krvstore endpoints FILE\n"
+    "       krvstore scan DIR...\n";
 
 int usage() {
   std::fputs(kUsage, stderr);
@@ -155,6 +161,7 @@ int run(const std::vector<std::string>& args) {
   if ((command == "info" || command == "ls") && args.size() == 2)
     return command == "info" ? info(args[1]) : list(args[1]);
   if (command == "create") return create(args);
+  if (int rc = runReaderCommand(args); rc >= 0) return rc;
   int type = 0;
   if (args.size() != 4 || !parseInt(args[2], &type)) return usage();
   if (command == "cat" || command == "tree") return show(command, args[1], type, args[3]);

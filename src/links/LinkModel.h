@@ -1,0 +1,58 @@
+// The link model of the open system: its endpoints, the directed links between them, the path
+// of its link file and the local link file list.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diagram/LinkEndpoint.h"
+
+namespace krv {
+
+struct Link {
+  LinkEndpoint* from = nullptr;  // owned by the model's endpoint list
+  LinkEndpoint* to = nullptr;
+  std::string name;
+  std::string comment;  // may hold line breaks
+};
+
+// When it has a name, the link file is written as "[LOCALLINKFILE]" and these lines.
+struct LocalLinkFileList {
+  std::string name;
+  std::vector<std::string> lines;
+};
+
+// Endpoints that a merge takes for one: same type, same place (file of a saved document, else
+// editor buffer), same object reference and same identifier.
+bool sameEndpoint(const LinkEndpoint& a, const LinkEndpoint& b);
+
+class LinkModel {
+ public:
+  const std::vector<std::unique_ptr<LinkEndpoint>>& endpoints() const { return endpoints_; }
+  const std::vector<std::unique_ptr<Link>>& links() const { return links_; }
+
+  LinkEndpoint* addEndpoint(LinkEndpoint endpoint);
+  // from and to must be endpoints of this model.
+  Link* addLink(LinkEndpoint* from, LinkEndpoint* to, std::string name, std::string comment);
+  // The model's endpoint that sameEndpoint takes for endpoint; null when there is none.
+  LinkEndpoint* findSameEndpoint(const LinkEndpoint& endpoint) const;
+  // Gives each endpoint its position (from 1) as its number.
+  void renumber();
+  // Removes every endpoint and link (the path and the local list stay).
+  void clearContents();
+  void clear();
+
+  const std::string& path() const { return path_; }
+  void setPath(std::string path) { path_ = std::move(path); }
+  LocalLinkFileList& localList() { return local_; }
+  const LocalLinkFileList& localList() const { return local_; }
+
+ private:
+  std::vector<std::unique_ptr<LinkEndpoint>> endpoints_;
+  std::vector<std::unique_ptr<Link>> links_;
+  std::string path_;
+  LocalLinkFileList local_;
+};
+
+}  // namespace krv

@@ -1,0 +1,122 @@
+// The one system a Trellisor process holds: its forest, option records and link model, and the
+// operations that open, create and save it. Questions to the user come in as parameters: an
+// operation that needs an answer it was not given stops and hands the question back.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/OutputStreams.h"
+#include "links/LinkModel.h"
+#include "links/LinksSection.h"
+#include "model/KRVSystem.h"
+#include "project/SystemOptions.h"
+#include "project/SystemTexts.h"
+#include "project/WindowState.h"
+
+namespace krv {
+
+// The answer to one question of an operation; kNotAsked makes the operation hand the question
+// back instead of acting.
+enum class Answer { kNotAsked, kYes, kNo };
+
+// What a question looks like: a title, the text and the labels of its buttons (the first one
+// means kYes).
+struct Question {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+};
+
+enum class SaveResult {
+  kSaved,
+  kFailed,     // *err holds the text for an error box
+  kQuestion,   // *question must be asked; call again with the answer
+  kCancelled,  // the user answered kNo
+};
+
+struct SaveAnswers {
+  Answer overwrite = Answer::kNotAsked;          // "Overwrite existing file\n%1?"
+  Answer createDirectories = Answer::kNotAsked;  // "The path ... does not exist!..."
+};
+
+class CurrentSystem {
+ public:
+  CurrentSystem();
+  ~CurrentSystem();
+  CurrentSystem(const CurrentSystem&) = delete;
+  CurrentSystem& operator=(const CurrentSystem&) = delete;
+
+  // The process's current system.
+  static CurrentSystem& instance();
+
+  KRVSystem& system() { return *system_; }
+  const KRVSystem& system() const { return *system_; }
+  const std::vector<std::unique_ptr<KRVNode>>& roots() const { return system_->roots(); }
+  SystemOptions& options() { return *options_; }
+  LinkModel& links() { return *links_; }
+
+  const std::string& systemFileName() const { return system_->systemFileName(); }
+  const std::string& linkFileName() const { return links_->path(); }
+  std::vector<DriveMapping>& driveMap() { return system_->drives(); }
+  bool versionChanged() const { return system_->versionChanged(); }
+
+  // Where the operations write: the log (the error log), the status line, and whether a
+  // display is present (the window-state file is written only then). Null streams are silent.
+  void setLog(KWOutputStream* log) { log_ = log; }
+  void setStatus(KWOutputStream* status) { status_ = status; }
+  void setHasDisplay(bool hasDisplay) { hasDisplay_ = hasDisplay; }
+  void setWindowHooks(WindowStateHooks* hooks) { windowHooks_ = hooks; }
+
+  // Empties the forest, resets the option records to their defaults and then the preferences,
+  // forgets the file name, the link file and the modified state.
+  void newSystem();
+
+  // Opens path. interactive is true for the File menu and the command line of a windowed
+  // start; false for another tool's request and batch mode (no dialogs; status "Opening
+  // %1..." and "Open %1 done"). On failure *err holds the dialog text (interactive) or the
+  // requester's "when loading system file..." text. Version reports of a successful open go to
+  // *reports (shown to the user, then the open goes on) when given.
+  [[nodiscard]] bool openSystem(const std::string& path, bool interactive, std::string* err,
+                                std::string* reports = nullptr);
+
+  // Saves to systemFileName(), or to path for Save As. On kQuestion, *question is filled.
+  [[nodiscard]] SaveResult saveSystem(const SaveAnswers& answers, Question* question,
+                                      std::string* err);
+  [[nodiscard]] bool saveSystem(std::string* err);  // no questions: directories must exist
+  [[nodiscard]] SaveResult saveSystemAs(const std::string& path, const SaveAnswers& answers,
+                                        Question* question, std::string* err);
+
+  // Copies the system file and its documents into directory, read-only, after the user answered
+  // kSaveForViewingQuestion with kYes.
+  [[nodiscard]] SaveResult saveForViewing(const std::string& directory, Answer continueAnswer,
+                                          Question* question, std::string* err);
+
+  bool isModified() const { return modified_; }
+  void setModified(bool modified) { modified_ = modified; }
+  // The status report: the system file line, the link file line, one line per modified
+  // document; lines end in "\n".
+  std::string modifiedReport() const;
+  // The File menu's Save label for the current state.
+  std::string_view saveMenuLabel() const;
+
+  // The window-state file next to the system file ("<system file>.state").
+  [[nodiscard]] bool writeWindowState(std::string* err);
+  void applyWindowState();
+
+ private:
+  class Impl;
+  std::unique_ptr<KRVSystem> system_;
+  std::unique_ptr<SystemOptions> options_;
+  std::unique_ptr<LinkModel> links_;
+  std::shared_ptr<LinksSection> linksSection_;
+  KWOutputStream* log_ = nullptr;
+  KWOutputStream* status_ = nullptr;
+  WindowStateHooks* windowHooks_ = nullptr;
+  bool hasDisplay_ = false;
+  bool modified_ = false;
+};
+
+}  // namespace krv
