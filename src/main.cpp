@@ -4,6 +4,7 @@
 #include "app/Application.h"
 #include "comm/BrokerConnection.h"
 #include "model/FilesCommand.h"
+#include "project/ResaveCommand.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/MainWindowOpener.h"
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream out;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runFilesCommand(cmd.systemFile, out, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kResave,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());

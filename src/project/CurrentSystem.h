@@ -96,6 +96,10 @@ class CurrentSystem {
 
   bool isModified() const { return modified_; }
   void setModified(bool modified) { modified_ = modified; }
+  bool isLinkFileModified() const { return linkFileModified_; }
+  void setLinkFileModified(bool modified) { linkFileModified_ = modified; }
+  // Whether the link file named by the system file was read by the last open.
+  bool linkFileLoaded() const { return linkFileLoaded_; }
   // The status report: the system file line, the link file line, one line per modified
   // document; lines end in "\n".
   std::string modifiedReport() const;
@@ -107,7 +111,6 @@ class CurrentSystem {
   void applyWindowState();
 
  private:
-  class Impl;
   std::unique_ptr<KRVSystem> system_;
   std::unique_ptr<SystemOptions> options_;
   std::unique_ptr<LinkModel> links_;
@@ -117,6 +120,14 @@ class CurrentSystem {
   WindowStateHooks* windowHooks_ = nullptr;
   bool hasDisplay_ = false;
   bool modified_ = false;
+  bool linkFileModified_ = false;
+  bool linkFileLoaded_ = false;
+
+  KWOutputStream& log();
+  void showStatus(std::string_view text);
+  void resetContents();
+  [[nodiscard]] SaveResult saveTo(const std::string& path, const SaveAnswers& answers,
+                                  Question* question, std::string* err);
 };
 
 }  // namespace krv

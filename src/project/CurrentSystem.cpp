@@ -1,0 +1,226 @@
+#include "project/CurrentSystem.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/AtomicFile.h"
+#include "app/Preferences.h"
+#include "app/StringCatalog.h"
+#include "links/LinkFile.h"
+#include "model/DocumentTypes.h"
+#include "model/SystemFileReader.h"
+#include "model/SystemFileWriter.h"
+#include "project/DocumentCheck.h"
+
+namespace krv {
+
+namespace {
+
+class DiscardStream final : public KWOutputStream {
+ public:
+  void append(std::string_view) override {}
+  void endLine(int) override {}
+  void clear() override {}
+  void writeLine(std::string_view) override {}
+};
+
+std::string absolutePath(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.lexically_normal().string();
+}
+
+std::string directoryOf(const std::string& path) {
+  return std::filesystem::path(path).parent_path().string();
+}
+
+}  // namespace
+
+CurrentSystem::CurrentSystem()
+    : system_(std::make_unique<KRVSystem>()),
+      options_(std::make_unique<SystemOptions>()),
+      links_(std::make_unique<LinkModel>()) {
+  options_->registerSections(*system_);
+  linksSection_ = installLinksSection(*system_, *links_);
+}
+
+CurrentSystem::~CurrentSystem() = default;
+
+CurrentSystem& CurrentSystem::instance() {
+  static CurrentSystem current;
+  return current;
+}
+
+KWOutputStream& CurrentSystem::log() {
+  static DiscardStream discard;
+  return log_ ? *log_ : discard;
+}
+
+void CurrentSystem::showStatus(std::string_view text) {
+  if (status_) status_->print(std::string(text) + "\n");
+}
+
+void CurrentSystem::resetContents() {
+  system_->clear();
+  system_->drives().clear();
+  system_->keptSections().clear();
+  system_->setSystemFileName({});
+  system_->setVersionChanged(false);
+  links_->clear();
+  options_->reset();
+  modified_ = false;
+  linkFileModified_ = false;
+  linkFileLoaded_ = false;
+}
+
+void CurrentSystem::newSystem() {
+  resetContents();
+  options_->directories.BaseDirectory.clear();
+}
+
+bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::string* err,
+                               std::string* reports) {
+  const std::string full = absolutePath(path);
+  log().print(substituteArgs(texts::kOpeningSystem, {full}));
+  if (!interactive) showStatus(substituteArgs(texts::kStatusOpening, {full}));
+  resetContents();
+  options_->directories.BaseDirectory = directoryOf(full);
+
+  std::string messages;
+  int status = kReadNoHeader;
+  if (!loadSystemFile(full, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
+    log().print(messages);
+    resetContents();
+    *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
+                       : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
+    return false;
+  }
+  if (reports) *reports = status == kReadVersionReport ? messages : std::string();
+  if (status == kReadVersionReport && !reports) log().print(messages);
+  linksSection_->markEndpointDocuments();
+  applyWindowState();
+
+  (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
+  if (!links_->path().empty()) {
+    const std::string linkFile = links_->path();
+    log().print(substituteArgs(texts::kProcessingLinkFile, {linkFile}) + "\n");
+    std::string linkErr;
+    linkFileLoaded_ =
+        openLinkFile(linkFile, false, *links_, endpointPaths(*system_), log(), status_, &linkErr);
+    if (!linkFileLoaded_) log().print(linkErr + "\n");
+  }
+  if (options_->sectionWasRead(options_->h2sdl.sectionName())) log().print(texts::kH2SDLWarning);
+  log().print(texts::kOpenComplete);
+  if (!interactive) showStatus(substituteArgs(texts::kStatusOpenDone, {full}));
+  return true;
+}
+
+SaveResult CurrentSystem::saveTo(const std::string& path, const SaveAnswers& answers,
+                                 Question* question, std::string* err) {
+  const std::string directory = directoryOf(path);
+  std::error_code ec;
+  if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
+    if (answers.createDirectories == Answer::kNotAsked) {
+      *question = {std::string(texts::kNoSuchDirectoryTitle),
+                   substituteArgs(texts::kCreateDirectories, {directory}),
+                   {"OK", std::string(texts::kCancel)}};
+      return SaveResult::kQuestion;
+    }
+    if (answers.createDirectories == Answer::kNo) return SaveResult::kCancelled;
+    std::filesystem::create_directories(directory, ec);
+    if (ec || !std::filesystem::is_directory(directory, ec)) {
+      *err = std::string(texts::kCouldNotCreateDirectory);
+      return SaveResult::kFailed;
+    }
+  }
+  showStatus(texts::kStatusSaving);
+  std::string reason;
+  if (!saveSystemFile(*system_, path, &reason)) {
+    *err = substituteArgs(texts::kCanNotSave, {path, reason});
+    return SaveResult::kFailed;
+  }
+  showStatus(texts::kStatusSaved);
+  modified_ = false;
+  system_->setVersionChanged(false);
+  if (hasDisplay_ && !writeWindowState(&reason))
+    log().print(substituteArgs(texts::kCanNotSave, {windowStateFileName(path), reason}) + "\n");
+  return SaveResult::kSaved;
+}
+
+SaveResult CurrentSystem::saveSystem(const SaveAnswers& answers, Question* question,
+                                     std::string* err) {
+  if (systemFileName().empty()) {
+    *err = substituteArgs(texts::kCanNotSave, {"", "no file name"});
+    return SaveResult::kFailed;
+  }
+  return saveTo(systemFileName(), answers, question, err);
+}
+
+bool CurrentSystem::saveSystem(std::string* err) {
+  SaveAnswers answers;
+  answers.createDirectories = Answer::kNo;
+  Question question;
+  SaveResult result = saveSystem(answers, &question, err);
+  if (result == SaveResult::kCancelled)
+    *err = substituteArgs(texts::kCreateDirectories, {directoryOf(systemFileName())});
+  return result == SaveResult::kSaved;
+}
+
+SaveResult CurrentSystem::saveSystemAs(const std::string& path, const SaveAnswers& answers,
+                                       Question* question, std::string* err) {
+  const std::string full = absolutePath(path);
+  std::error_code ec;
+  if (std::filesystem::exists(full, ec) && answers.overwrite != Answer::kYes) {
+    if (answers.overwrite == Answer::kNo) return SaveResult::kCancelled;
+    *question = {std::string(texts::kSaveSystemFileTitle),
+                 substituteArgs(texts::kOverwriteExisting, {full}),
+                 {std::string(texts::kOverwrite), std::string(texts::kCancel)}};
+    return SaveResult::kQuestion;
+  }
+  const std::string oldBase = options_->directories.BaseDirectory;
+  options_->directories.BaseDirectory = directoryOf(full);
+  SaveResult result = saveTo(full, answers, question, err);
+  if (result != SaveResult::kSaved) options_->directories.BaseDirectory = oldBase;
+  return result;
+}
+
+std::string CurrentSystem::modifiedReport() const {
+  std::string out(modified_ ? texts::kSystemModified : texts::kSystemNotModified);
+  out += '\n';
+  if (linkFileModified_) out.append(texts::kLinkFileModified).push_back('\n');
+  system_->walk([&](KRVNode& node) {
+    if (!node.isFileNode()) return true;
+    auto& file = static_cast<OFileNode&>(node);
+    if (!file.openDocument() || !file.openDocument()->modified) return true;
+    if (file.fileName().empty())
+      out += substituteArgs(texts::kDiagramModifiedUnconnected, {file.name()});
+    else if (file.name().empty())
+      out += substituteArgs(texts::kDiagramModified, {file.fileName()});
+    else
+      out += substituteArgs(texts::kDiagramTypeNameModified,
+                            {typeDisplayName(file.type()), file.name()});
+    out += '\n';
+    return true;
+  });
+  return out;
+}
+
+std::string_view CurrentSystem::saveMenuLabel() const {
+  return modified_ ? texts::kSaveMenu : texts::kSaveMenuNotNeeded;
+}
+
+bool CurrentSystem::writeWindowState(std::string* err) {
+  if (!windowHooks_ || systemFileName().empty()) return true;
+  return writeFileAtomically(windowStateFileName(systemFileName()),
+                             writeWindowStateText(windowHooks_->currentWindowState()), err);
+}
+
+void CurrentSystem::applyWindowState() {
+  if (!windowHooks_ || systemFileName().empty()) return;
+  std::string text, err;
+  if (!readWholeFile(windowStateFileName(systemFileName()), &text, &err)) return;
+  if (!preferenceBool("Trellisor*MoveWindow", false)) return;
+  windowHooks_->moveWindows(readWindowStateText(text));
+}
+
+}  // namespace krv

@@ -1,0 +1,37 @@
+#include "project/ResaveCommand.h"
+
+#include "app/StringCatalog.h"
+#include "links/LinkFile.h"
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
+  CurrentSystem& current = CurrentSystem::instance();
+  current.setLog(&log);
+  std::string reason, reports;
+  if (systemFile.empty()) {
+    err.print("-resave: no system file given\n", kLogError);
+    return 0;
+  }
+  if (!current.openSystem(systemFile, false, &reason, &reports)) {
+    err.print(reason + "\n", kLogError);
+    return 0;
+  }
+  log.print(reports);
+  if (!current.saveSystem(&reason)) {
+    err.print(reason + "\n", kLogError);
+    return 0;
+  }
+  // A link file that could not be read is left alone: writing the empty model would lose it.
+  if (current.linkFileLoaded() &&
+      !saveLinkFile(current.linkFileName(), current.links(), endpointPaths(current.system()),
+                    nullptr, &reason)) {
+    err.print(substituteArgs(texts::kCanNotSave, {current.linkFileName(), reason}) + "\n",
+              kLogError);
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace krv

@@ -1,0 +1,134 @@
+// Save for Viewing: the system file and copies of its documents in one directory, read-only,
+// so that the copy can be handed out and opened without touching the originals.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <system_error>
+#include <vector>
+
+#include "app/AtomicFile.h"
+#include "app/StringCatalog.h"
+#include "model/SystemFileWriter.h"
+#include "model/SystemPaths.h"
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kReadOnly = S_IRUSR | S_IRGRP | S_IROTH;
+
+// A name in directory that no earlier copy took: "a.ssy", then "a_2.ssy", "a_3.ssy" ...
+std::string freeName(const std::string& file, std::set<std::string>& taken) {
+  fs::path p(file);
+  std::string stem = p.stem().string(), ext = p.extension().string();
+  std::string name = p.filename().string();
+  for (int n = 2; !taken.insert(name).second; ++n) name = stem + "_" + std::to_string(n) + ext;
+  return name;
+}
+
+bool copyReadOnly(const std::string& from, const std::string& to, std::string* err) {
+  std::string contents;
+  if (!readWholeFile(from, &contents, err)) return false;
+  if (!writeFileAtomically(to, contents, err)) return false;
+  if (::chmod(to.c_str(), kReadOnly) != 0) {
+    *err = std::error_code(errno, std::generic_category()).message();
+    return false;
+  }
+  return true;
+}
+
+// Points every document at its copy while the system file text is made, and back afterwards.
+class Redirect {
+ public:
+  void point(OFileNode& node, std::string to) {
+    saved_.emplace(&node, node.fileName());
+    node.setFileName(std::move(to));
+  }
+  void point(GroupRecord& group, std::string to) {
+    savedGroups_.emplace(&group, group.path);
+    group.path = std::move(to);
+  }
+  ~Redirect() {
+    for (auto& [node, name] : saved_) node->setFileName(name);
+    for (auto& [group, path] : savedGroups_) group->path = path;
+  }
+
+ private:
+  std::map<OFileNode*, std::string> saved_;
+  std::map<GroupRecord*, std::string> savedGroups_;
+};
+
+}  // namespace
+
+SaveResult CurrentSystem::saveForViewing(const std::string& directory, Answer continueAnswer,
+                                         Question* question, std::string* err) {
+  if (continueAnswer == Answer::kNo) return SaveResult::kCancelled;
+  if (continueAnswer == Answer::kNotAsked) {
+    *question = {"Save for Viewing",
+                 std::string(texts::kSaveForViewingQuestion),
+                 {"Continue", std::string(texts::kCancel)}};
+    return SaveResult::kQuestion;
+  }
+  std::error_code ec;
+  const std::string target = fs::absolute(directory, ec).lexically_normal().string();
+  fs::create_directories(target, ec);
+  if (!fs::is_directory(target, ec)) {
+    *err = std::string(texts::kCouldNotCreateDirectory);
+    return SaveResult::kFailed;
+  }
+  const std::string systemName =
+      systemFileName().empty() ? "untitled.krv" : fs::path(systemFileName()).filename().string();
+  std::set<std::string> taken{systemName};
+  Redirect redirect;
+  system_->walk([&](KRVNode& node) {
+    if (!node.isFileNode()) return true;
+    auto& file = static_cast<OFileNode&>(node);
+    std::string from = expandDollarPath(file.fileName());
+    if (from.empty()) return true;
+    std::string to = (fs::path(target) / freeName(from, taken)).string(), reason;
+    if (!copyReadOnly(from, to, &reason)) {
+      log().print(substituteArgs(texts::kCanNotSave, {to, reason}) + "\n");
+      return true;
+    }
+    redirect.point(file, to);
+    return true;
+  });
+  KRVSystem& system = *system_;
+  std::vector<KRVNode*> groupTops;
+  system.walk([&](KRVNode& node) {
+    if (node.group()) groupTops.push_back(&node);
+    return true;
+  });
+  for (KRVNode* top : groupTops) {
+    GroupRecord& group = *top->group();
+    std::string to = (fs::path(target) / freeName(expandDollarPath(group.path), taken)).string();
+    redirect.point(group, to);
+  }
+  for (KRVNode* top : groupTops) {
+    std::string reason, to = top->group()->path;
+    if (!writeFileAtomically(to, writeGroupFile(system, *top), &reason) ||
+        ::chmod(to.c_str(), kReadOnly) != 0) {
+      if (reason.empty()) reason = std::error_code(errno, std::generic_category()).message();
+      *err = substituteArgs(texts::kCanNotSave, {to, reason});
+      return SaveResult::kFailed;
+    }
+  }
+  const std::string original = system.systemFileName();
+  const std::string copyPath = (fs::path(target) / systemName).string();
+  system.setSystemFileName(copyPath);
+  std::string text = writeSystemFile(system), reason;
+  system.setSystemFileName(original);
+  if (!writeFileAtomically(copyPath, text, &reason) || ::chmod(copyPath.c_str(), kReadOnly) != 0) {
+    if (reason.empty()) reason = std::error_code(errno, std::generic_category()).message();
+    *err = substituteArgs(texts::kCanNotSave, {copyPath, reason});
+    return SaveResult::kFailed;
+  }
+  return SaveResult::kSaved;
+}
+
+}  // namespace krv
