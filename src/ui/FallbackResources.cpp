@@ -11,6 +11,7 @@ const char* kResources[] = {
     "KRV*mainWindow.width: 720",
     "KRV*mainWindow.height: 520",
     "KRV*tree.background: white",
+    "KRV*treeScroll*ClipWindow.background: white",
     "KRV*statusLine.marginHeight: 3",
     "KRV*quickButtons.spacing: 2",
     "KRV*quickButtons.marginHeight: 2",

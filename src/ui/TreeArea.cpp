@@ -17,6 +17,15 @@ constexpr int kMargin = 6;
 constexpr int kBoxSize = 9;
 constexpr int kGap = 4;
 
+// A node can be opened when some child would show: children the view leaves out do not count.
+bool hasShowableChild(const KRVNode& node) {
+  for (size_t i = 0; i < node.childCount(); ++i) {
+    const KRVNode& c = *node.child(i);
+    if (c.shown() && !c.viewHidden()) return true;
+  }
+  return false;
+}
+
 Pixel namedColor(Widget w, const char* name, Pixel fallback) {
   XColor color, exact;
   Colormap map = DefaultColormapOfScreen(XtScreen(w));
@@ -232,7 +241,7 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   Pixel black = BlackPixelOfScreen(XtScreen(area_));
   if (row.drawsLines()) paintLines(placed, y);
   XSetForeground(d, gc_, black);
-  if (node.childCount() > 0) {
+  if (hasShowableChild(node)) {
     int by = y + (rowHeight_ - kBoxSize) / 2;
     XDrawRectangle(d, w, gc_, x, by, kBoxSize - 1, kBoxSize - 1);
     XDrawLine(d, w, gc_, x + 2, by + kBoxSize / 2, x + kBoxSize - 3, by + kBoxSize / 2);
@@ -325,7 +334,7 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent* raw) {
   const Placed& p = visible_[i];
   KRVNode& node = p.row->node();
   int boxX = kMargin + p.depth * p.indentation;
-  if (ev.button == Button1 && node.childCount() > 0 && ev.x >= boxX && ev.x < boxX + kBoxSize) {
+  if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX && ev.x < boxX + kBoxSize) {
     if (onToggle) onToggle(node);
     return;
   }
@@ -345,7 +354,7 @@ void TreeArea::handleKey(XKeyEvent& ev) {
     }
     return;
   }
-  if (!selected || selected->childCount() == 0 || !onToggle) return;
+  if (!selected || !hasShowableChild(*selected) || !onToggle) return;
   if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
     onToggle(*selected);
 }
