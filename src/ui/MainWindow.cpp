@@ -94,10 +94,22 @@ MainWindow::MainWindow(Widget shell, Application& app, CurrentSystem& current)
   viewChanged();
 }
 
+MainWindow* MainWindow::create(Widget shell, Application& app, CurrentSystem& current) {
+  auto* window = new MainWindow(shell, app, current);
+  // The drawing area goes before its ancestors, while the tree's widgets are still whole.
+  XtAddCallback(window->tree_->drawingArea(), XmNdestroyCallback, destroyCallback, window);
+  return window;
+}
+
+void MainWindow::destroyCallback(Widget, XtPointer data, XtPointer) {
+  std::unique_ptr<MainWindow> window(static_cast<MainWindow*>(data));
+}
+
 MainWindow::~MainWindow() {
   current_.setStatus(nullptr);
   current_.setWindowHooks(nullptr);
-  tree_->detachAll();
+  current_.setHasDisplay(false);
+  tree_->close();
 }
 
 void MainWindow::realize() {

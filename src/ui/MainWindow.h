@@ -18,7 +18,8 @@ namespace krv {
 
 class MainWindow final : public WindowStateHooks {
  public:
-  MainWindow(Widget shell, Application& app, CurrentSystem& current);
+  // Builds the window on shell; it lives until its widgets are destroyed.
+  static MainWindow* create(Widget shell, Application& app, CurrentSystem& current);
   ~MainWindow() override;
 
   void realize();
@@ -40,6 +41,8 @@ class MainWindow final : public WindowStateHooks {
   };
   class StatusLine;
 
+  MainWindow(Widget shell, Application& app, CurrentSystem& current);
+  static void destroyCallback(Widget, XtPointer data, XtPointer);
   static void commandCallback(Widget, XtPointer data, XtPointer);
   static void closeCallback(Widget, XtPointer data, XtPointer);
   Binding* bind(MainCommand command);

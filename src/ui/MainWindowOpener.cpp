@@ -14,9 +14,8 @@ void installMainWindow(Application& app) {
       *err = "Failed to create app shell";
       return false;
     }
-    // Lives as long as the shell: the process ends with the window.
-    static std::unique_ptr<MainWindow> window;
-    window = std::make_unique<MainWindow>(shell, a, CurrentSystem::instance());
+    // The window deletes itself when its widgets are destroyed.
+    MainWindow* window = MainWindow::create(shell, a, CurrentSystem::instance());
     window->realize();
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;

@@ -135,6 +135,11 @@ void TreeArea::detachAll() {
   endUpdate();
 }
 
+void TreeArea::close() {
+  closing_ = true;
+  detachAll();
+}
+
 void TreeArea::attachAll() {
   beginUpdate();
   system_.walk([this](KRVNode& node) {
@@ -180,7 +185,7 @@ void TreeArea::viewChanged() {
 
 void TreeArea::endUpdate() {
   if (updateDepth_ > 0) --updateDepth_;
-  if (updateDepth_ > 0 || !dirty_) return;
+  if (updateDepth_ > 0 || !dirty_ || closing_) return;
   dirty_ = false;
   layout();
   redraw();

@@ -87,6 +87,8 @@ class TreeArea {
   KWTreeDisplay* sectionFor(KRVNode& root);
   // Takes every root off its section and drops the sections, before the forest is replaced.
   void detachAll();
+  // The widgets are going: the rows are taken down without drawing.
+  void close();
   // Gives every root without a display its section, with the view options' visibility.
   void attachAll();
   // Whether a root added to the system gets its section at once (off while a file is read, so
@@ -142,6 +144,7 @@ class TreeArea {
   int updateDepth_ = 0;
   bool dirty_ = false;
   bool attachOnAdd_ = true;
+  bool closing_ = false;
   long layouts_ = 0;
   long rowsBuilt_ = 0;
   bool builtTypeNames_ = false;
