@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "comm/BrokerConnection.h"
+#include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
 #include "project/ResaveCommand.h"
 
@@ -14,6 +15,7 @@
 int main(int argc, char** argv) {
   krv::Application app;
   krv::installBrokerClient(app);
+  krv::installTextEndpointScanner();
   app.registerBatch(krv::BatchCommand::kFiles,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
                       krv::ConsoleOutputStream out;

@@ -38,11 +38,11 @@ void PollLoop::removeTimeout(LoopHandle handle) {
 
 LoopHandle PollLoop::addIdle(std::function<bool()> task) {
   LoopHandle h = next_++;
-  idle_.emplace(h, std::move(task));
+  idle_.add(h, std::move(task));
   return h;
 }
 
-void PollLoop::removeIdle(LoopHandle handle) { idle_.erase(handle); }
+void PollLoop::removeIdle(LoopHandle handle) { idle_.remove(handle); }
 
 void PollLoop::afterServed() {
   if (afterEach_) afterEach_();
@@ -61,18 +61,7 @@ bool PollLoop::serveExpiredTimer() {
 }
 
 bool PollLoop::serveIdle() {
-  if (idle_.empty()) return false;
-  // Copy the handles: a task may add or remove idle tasks while it runs.
-  std::vector<LoopHandle> handles;
-  for (auto& [h, task] : idle_) handles.push_back(h);
-  for (LoopHandle h : handles) {
-    auto it = idle_.find(h);
-    if (it == idle_.end()) continue;
-    std::function<bool()> task = it->second;
-    if (task()) idle_.erase(h);
-    afterServed();
-  }
-  return true;
+  return idle_.runOnce([this] { afterServed(); });
 }
 
 int PollLoop::millisecondsToNextTimer(std::chrono::milliseconds cap) const {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/EventLoop.h"
+#include "app/IdleTasks.h"
 
 namespace krv {
 
@@ -52,7 +53,7 @@ class PollLoop final : public EventLoop {
   std::multimap<Clock::time_point, LoopHandle> due_;
   std::map<LoopHandle, Timeout> timeouts_;
   std::map<LoopHandle, Input> inputs_;
-  std::map<LoopHandle, std::function<bool()>> idle_;
+  IdleTasks idle_;
   std::function<void()> afterEach_;
   bool quit_ = false;
   std::string error_;

@@ -155,6 +155,11 @@ bool parseEndpoint(std::string_view text, LinkEndpoint* e, std::string* err) {
     return false;
   }
   e->type = std::string(trim(rest.substr(0, comma)));
+  // A type is written as it stands: quotes, parentheses or line breaks in it would break the line.
+  if (e->type.find_first_of("\"()\n\r\v\f") != std::string::npos) {
+    *err = "bad endpoint type";
+    return false;
+  }
   rest = rest.substr(comma + 1);
   std::string field;
   bool quoted = false;

@@ -201,12 +201,18 @@ void mergeInto(LinkModel& model, ReadContent& content, bool merge) {
 
 std::string EndpointPaths::stored(std::string_view file) const {
   if (keepsPath(file) || absolute || base.empty()) return std::string(file);
-  return makeRelative(file, base);
+  std::string relative = makeRelative(file, base);
+  // A relative path must not read back as a "$" reference.
+  if (!relative.empty() && relative[0] == '$') relative.insert(0, "./");
+  return relative;
 }
 
 std::string EndpointPaths::full(std::string_view file) const {
   if (keepsPath(file) || base.empty()) return std::string(file);
-  return makeAbsolute(file, base);
+  std::string path = makeAbsolute(file, base);
+  // One spelling per file, whether or not the path needed cleaning: no trailing slash.
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 bool readLinkFile(std::string_view text, bool merge, LinkModel& model, const EndpointPaths& paths,
@@ -221,9 +227,17 @@ bool readLinkFile(std::string_view text, bool merge, LinkModel& model, const End
     }
     case 2: {
       LocalLinkFileList& local = model.localList();
-      if (!merge) local.lines.clear();
+      std::vector<std::string> lines;
+      reader.readLocalLines(&lines);
       local.name = std::string(sourceName);
-      reader.readLocalLines(&local.lines);
+      if (!merge) {
+        local.lines = std::move(lines);
+        return true;
+      }
+      // Merging adds the lines the list does not hold yet.
+      std::unordered_set<std::string> known(local.lines.begin(), local.lines.end());
+      for (std::string& line : lines)
+        if (known.insert(line).second) local.lines.push_back(std::move(line));
       return true;
     }
     default:

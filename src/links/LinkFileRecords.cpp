@@ -26,7 +26,9 @@ bool LinkFileRecords::nextLine(std::string_view* line) {
   size_t nl = rest_.find('\n');
   *line = rest_.substr(0, nl);
   rest_ = nl == std::string_view::npos ? std::string_view() : rest_.substr(nl + 1);
-  if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+  // Every carriage return before a line break goes, so that a text read from a file with
+  // DOS line ends never carries one into the file it is written to.
+  while (!line->empty() && line->back() == '\r') line->remove_suffix(1);
   ++lineNo_;
   return true;
 }

@@ -34,13 +34,35 @@ std::string directoryOf(const std::string& path) {
   return std::filesystem::path(path).parent_path().string();
 }
 
+// Reads [H2SDLOPTIONS] into its record and notes that the retired header import was asked for.
+class RetiredImportSection final : public SectionHandler {
+ public:
+  RetiredImportSection(H2SDLOptions& record, bool& read) : record_(record), read_(read) {}
+  void readLine(std::string_view key, std::string_view value, KWOutputStream& warnings) override {
+    read_ = true;
+    (void)record_.ReadOption(key, value, &warnings);
+  }
+  void write(std::string& out) const override {
+    std::string text;
+    record_.Write(text, true);
+    out += text;
+  }
+
+ private:
+  H2SDLOptions& record_;
+  bool& read_;
+};
+
 }  // namespace
 
 CurrentSystem::CurrentSystem()
     : system_(std::make_unique<KRVSystem>()),
       options_(std::make_unique<SystemOptions>()),
       links_(std::make_unique<LinkModel>()) {
-  options_->registerSections(*system_);
+  options_->attach(*system_);
+  system_->registerSection(std::string(options_->h2sdl.sectionName()),
+                           std::make_shared<RetiredImportSection>(options_->h2sdl,
+                                                                  retiredImportRead_));
   linksSection_ = installLinksSection(*system_, *links_);
 }
 
@@ -67,10 +89,17 @@ void CurrentSystem::resetContents() {
   system_->setSystemFileName({});
   system_->setVersionChanged(false);
   links_->clear();
-  options_->reset();
+  resetOptions();
   modified_ = false;
   linkFileModified_ = false;
   linkFileLoaded_ = false;
+}
+
+void CurrentSystem::resetOptions() {
+  options_->reset();
+  pack_.SetDefaults();
+  pack_.LoadPreferences();
+  retiredImportRead_ = false;
 }
 
 void CurrentSystem::newSystem() {
@@ -109,7 +138,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
         openLinkFile(linkFile, false, *links_, endpointPaths(*system_), log(), status_, &linkErr);
     if (!linkFileLoaded_) log().print(linkErr + "\n");
   }
-  if (options_->sectionWasRead(options_->h2sdl.sectionName())) log().print(texts::kH2SDLWarning);
+  if (retiredImportRead_) log().print(texts::kH2SDLWarning);
   log().print(texts::kOpenComplete);
   if (!interactive) showStatus(substituteArgs(texts::kStatusOpenDone, {full}));
   return true;
@@ -135,7 +164,9 @@ SaveResult CurrentSystem::saveTo(const std::string& path, const SaveAnswers& ans
   }
   showStatus(texts::kStatusSaving);
   std::string reason;
+  const std::string previousName = system_->systemFileName();
   if (!saveSystemFile(*system_, path, &reason)) {
+    system_->setSystemFileName(previousName);  // a failed Save As leaves the system where it was
     *err = substituteArgs(texts::kCanNotSave, {path, reason});
     return SaveResult::kFailed;
   }

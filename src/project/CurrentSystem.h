@@ -12,7 +12,8 @@
 #include "links/LinkModel.h"
 #include "links/LinksSection.h"
 #include "model/KRVSystem.h"
-#include "project/SystemOptions.h"
+#include "model/SystemOptions.h"
+#include "options/OptionRecords.h"
 #include "project/SystemTexts.h"
 #include "project/WindowState.h"
 
@@ -56,6 +57,8 @@ class CurrentSystem {
   const KRVSystem& system() const { return *system_; }
   const std::vector<std::unique_ptr<KRVNode>>& roots() const { return system_->roots(); }
   SystemOptions& options() { return *options_; }
+  // What an archive of the system takes along; not stored in the system file.
+  PackOptions& packOptions() { return pack_; }
   LinkModel& links() { return *links_; }
 
   const std::string& systemFileName() const { return system_->systemFileName(); }
@@ -78,7 +81,7 @@ class CurrentSystem {
   // start; false for another tool's request and batch mode (no dialogs; status "Opening
   // %1..." and "Open %1 done"). On failure *err holds the dialog text (interactive) or the
   // requester's "when loading system file..." text. Version reports of a successful open go to
-  // *reports (shown to the user, then the open goes on) when given.
+  // *reports (shown to the user, then the open goes on) when given, else to the log.
   [[nodiscard]] bool openSystem(const std::string& path, bool interactive, std::string* err,
                                 std::string* reports = nullptr);
 
@@ -115,6 +118,8 @@ class CurrentSystem {
   std::unique_ptr<SystemOptions> options_;
   std::unique_ptr<LinkModel> links_;
   std::shared_ptr<LinksSection> linksSection_;
+  PackOptions pack_;
+  bool retiredImportRead_ = false;  // the system file held header-import keys
   KWOutputStream* log_ = nullptr;
   KWOutputStream* status_ = nullptr;
   WindowStateHooks* windowHooks_ = nullptr;
@@ -126,6 +131,7 @@ class CurrentSystem {
   KWOutputStream& log();
   void showStatus(std::string_view text);
   void resetContents();
+  void resetOptions();
   [[nodiscard]] SaveResult saveTo(const std::string& path, const SaveAnswers& answers,
                                   Question* question, std::string* err);
 };

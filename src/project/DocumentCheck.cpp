@@ -46,8 +46,11 @@ class Checker {
     SDLObject file;
     std::string name, err;
     int type = 0, version = 0;
-    if (!file.openForReading(path, &name, &type, &version, &err))
+    if (!file.openForReading(path, &name, &type, &version, &err)) {
+      // The storage layer names the file in its reason; the message names it already.
+      if (err.starts_with(path + ": ")) err.erase(0, path.size() + 2);
       return fail(node, accessFailures_, texts::kCouldNotAccess, path, err);
+    }
     if (!isAcceptedFileVersion(static_cast<int>(node.kind()), version))
       return fail(node, versionFailures_, texts::kBadFileVersion, path, std::to_string(version));
     node.setFileError({});

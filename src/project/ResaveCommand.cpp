@@ -9,16 +9,16 @@ namespace krv {
 int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
   CurrentSystem& current = CurrentSystem::instance();
   current.setLog(&log);
-  std::string reason, reports;
+  std::string reason;
   if (systemFile.empty()) {
     err.print("-resave: no system file given\n", kLogError);
     return 0;
   }
-  if (!current.openSystem(systemFile, false, &reason, &reports)) {
+  // Without a place for them, the version reports go to the log where the reader meets them.
+  if (!current.openSystem(systemFile, false, &reason)) {
     err.print(reason + "\n", kLogError);
     return 0;
   }
-  log.print(reports);
   if (!current.saveSystem(&reason)) {
     err.print(reason + "\n", kLogError);
     return 0;

@@ -1,6 +1,5 @@
 #include "ui/XtLoop.h"
 
-#include <vector>
 
 namespace krv {
 
@@ -44,26 +43,11 @@ void XtLoop::removeTimeout(LoopHandle handle) {
 
 LoopHandle XtLoop::addIdle(std::function<bool()> task) {
   LoopHandle h = next_++;
-  idle_.emplace(h, std::move(task));
+  idle_.add(h, std::move(task));
   return h;
 }
 
-void XtLoop::removeIdle(LoopHandle handle) { idle_.erase(handle); }
-
-// Idle tasks are kept here rather than as Xt work procs so that they run exactly when nothing
-// else is pending, before the loop blocks.
-bool XtLoop::runIdle() {
-  if (idle_.empty()) return false;
-  std::vector<LoopHandle> handles;
-  for (auto& [h, task] : idle_) handles.push_back(h);
-  for (LoopHandle h : handles) {
-    auto it = idle_.find(h);
-    if (it == idle_.end()) continue;
-    std::function<bool()> task = it->second;
-    if (task()) idle_.erase(h);
-  }
-  return true;
-}
+void XtLoop::removeIdle(LoopHandle handle) { idle_.remove(handle); }
 
 void XtLoop::onTimer(XtPointer data, XtIntervalId*) {
   auto* e = static_cast<Entry*>(data);
@@ -80,7 +64,8 @@ void XtLoop::onInput(XtPointer data, int*, XtInputId*) {
 }
 
 // Timers first, then inputs, then one window event; with nothing pending the idle tasks run, and
-// only when there are none does Xt block until something arrives.
+// only when there are none does Xt block until something arrives. Idle tasks are kept by us
+// rather than as Xt work procs so that they run exactly then.
 void XtLoop::serveOne() {
   XtInputMask pending = XtAppPending(context_);
   if (pending & XtIMTimer) {
@@ -91,7 +76,7 @@ void XtLoop::serveOne() {
     XEvent event;
     XtAppNextEvent(context_, &event);
     XtDispatchEvent(&event);
-  } else if (!runIdle()) {
+  } else if (!idle_.runOnce()) {
     XtAppProcessEvent(context_, XtIMAll);
   }
   if (afterEach_) afterEach_();

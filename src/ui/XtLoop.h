@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/EventLoop.h"
+#include "app/IdleTasks.h"
 
 namespace krv {
 
@@ -41,13 +42,12 @@ class XtLoop final : public EventLoop {
   };
   static void onTimer(XtPointer data, XtIntervalId* id);
   static void onInput(XtPointer data, int* fd, XtInputId* id);
-  bool runIdle();
   void serveOne();
 
   XtAppContext context_;
   LoopHandle next_ = 1;
   std::map<LoopHandle, std::unique_ptr<Entry>> entries_;
-  std::map<LoopHandle, std::function<bool()>> idle_;
+  IdleTasks idle_;
   std::function<void()> afterEach_;
   bool quit_ = false;
 };

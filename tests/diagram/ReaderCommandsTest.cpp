@@ -165,9 +165,9 @@ TEST_F(ReaderCommandsTest, Endpoints) {
   Result r = run({"endpoints", "ctrl.sbk"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out,
-            "SDL\t2 10\tBlock B1\t501\n"
-            "SDL\t40 11\tProcess\\tP1\t502\n"
-            "MSC\t\tTrace\t-7\n");
+            "(SDL, ctrl.sbk, \"2 10\") \"Block B1\" 501\n"
+            "(SDL, ctrl.sbk, \"40 11\") \"Process\tP1\" 502\n"
+            "(MSC, ctrl.sbk) \"Trace\" -7\n");
   build("system13.diagram", "sys.ssy");
   r = run({"endpoints", "sys.ssy"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

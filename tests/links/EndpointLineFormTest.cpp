@@ -80,6 +80,9 @@ TEST(EndpointLineForm, RejectsMalformedLines) {
   } cases[] = {
       {"SDL, a) \"t\" 1", "missing \"(\""},
       {"(SDL) \"t\" 1", "missing \",\" after the endpoint type"},
+      {"(S\"DL, a) \"t\" 1", "bad endpoint type"},
+      {"((SDL, a) \"t\" 1", "bad endpoint type"},
+      {"(S\nDL, a) \"t\" 1", "bad endpoint type"},
       {"(SDL, a \"t\" 1", "missing \")\""},
       {"(SDL, -b x) \"t\" 1", "bad buffer identifier"},
       {"(SDL, -b 99999999999) \"t\" 1", "bad buffer identifier"},

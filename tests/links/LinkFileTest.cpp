@@ -45,6 +45,8 @@ LinkModel sampleModel() {
   m.addEndpoint(endpoint(R"L((OM, $HOME/om.som, "Class A") "" 1)L"));
   m.addEndpoint(endpoint(R"L((SDL, %unconnected%) "New" 2)L"));
   m.addEndpoint(endpoint(R"L((MSC, /elsewhere/t.mpr) "m" 6)L"));
+  // Relative, this file would read as a "$" reference.
+  m.addEndpoint(endpoint(R"L((SC, /base/$x.ssc) "s" 8)L"));
   m.addLink(sdl, buf, "implements", "first line\nsecond line");
   m.addLink(txt, sdl, "say \"hi\" \\", "");
   return m;
@@ -58,6 +60,7 @@ constexpr const char* kSampleFile =
     "4 (OM, $HOME/om.som, \"Class A\") \"\" 1\n"
     "5 (SDL, %unconnected%) \"New\" 2\n"
     "6 (MSC, ../elsewhere/t.mpr) \"m\" 6\n"
+    "7 (SC, ./$x.ssc) \"s\" 8\n"
     "[LINKS]\n"
     "1 2 \"implements\"\n"
     "\"first line\nsecond line\"\n"
@@ -84,6 +87,8 @@ TEST(LinkFile, OlderKeywordsSpacingAndLineEnds) {
   old.replace(old.find("[ENDPOINTS]"), 11, "  Endpoints:  \r\n");
   old.replace(old.find("[LINKS]"), 7, "\n\nLinks:\r");
   old.replace(old.find("1 2 \"implements\""), 16, "\t1  2   \"implements\"  ");
+  // Carriage returns before a line break inside a quoted comment go as well.
+  old.replace(old.find("first line\n"), 11, "first line\r\r\n");
   read(old, false, older);
   EXPECT_EQ(dump(older), dump(current));
 }
@@ -165,6 +170,10 @@ TEST(LinkFile, LocalLinkFileList) {
   EXPECT_EQ(back.localList().name, "f.sli");
   EXPECT_EQ(back.localList().lines, model.localList().lines);
   EXPECT_TRUE(back.endpoints().empty());
+  // Merging adds only the lines the list lacks.
+  read("[LOCALLINKFILE]\nnew\n\"half\n", true, back);
+  EXPECT_EQ(back.localList().lines,
+            (std::vector<std::string>{"1 (SDL, -b 7) \"x\" 1", "\"half", "new"}));
 }
 
 TEST(LinkFile, OpenAndSaveOnDisk) {

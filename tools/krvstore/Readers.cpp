@@ -9,6 +9,7 @@
 #include "diagram/PageOrderReader.h"
 #include "diagram/ReferenceSymbols.h"
 #include "diagram/SDLObject.h"
+#include "links/EndpointLineForm.h"
 
 namespace krv {
 namespace {
@@ -112,8 +113,8 @@ int endpoints(const std::string& path) {
   std::vector<LinkEndpoint> list;
   if (!openFile(path, &f, &err) || !readDiagramEndpoints(f.object, path, &list, &err))
     return failure(path, err);
-  for (const LinkEndpoint& e : list)
-    printLine({e.type, e.objectReference, e.text, std::to_string(e.identifier)});
+  // The line form as link files and broker messages carry it; a text may span lines.
+  for (const LinkEndpoint& e : list) std::printf("%s\n", formatEndpoint(e).c_str());
   return 0;
 }
 

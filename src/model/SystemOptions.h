@@ -1,0 +1,44 @@
+// The option records of one system, and the sections of its system file that hold them.
+#pragma once
+
+#include <vector>
+
+#include "model/KRVSystem.h"
+#include "options/AnalyzeOptions.h"
+#include "options/DirectoryOptions.h"
+#include "options/ImportOptions.h"
+#include "options/MakeOptions.h"
+#include "options/OptionRecords.h"
+#include "options/PrintOptions.h"
+#include "options/ViewOptions.h"
+
+namespace krv {
+
+class SystemOptions {
+ public:
+  // The directory record is the process-wide one, which the Analyzer jobs read as well.
+  SystemOptions() : directories(DirectoryOptions::global()) {}
+  SystemOptions(const SystemOptions&) = delete;
+  SystemOptions& operator=(const SystemOptions&) = delete;
+
+  // Built-in defaults first, then the user's preferences, as for a new or freshly opened system.
+  void reset();
+  // Makes every record the handler of its section in system, and the directory record the
+  // source of the path base.
+  void attach(KRVSystem& system);
+  // Every record that lives in the system file, in no particular order.
+  std::vector<KRVOptions*> records();
+
+  ViewOptions view;
+  AnalyzeOptions analyze;
+  H2SDLOptions h2sdl;
+  CPP2SDLOptionsStruct cpp2sdl;
+  StateMatrixOptions stateMatrix;
+  IndexOptions index;
+  MakeOptions make;
+  GeneratePackageOptions packages;
+  PrintOptions print;
+  DirectoryOptions& directories;
+};
+
+}  // namespace krv

@@ -1,0 +1,72 @@
+#include "model/SystemOptions.h"
+
+#include <gtest/gtest.h>
+
+#include "app/Preferences.h"
+#include "model/NodeFactory.h"
+#include "model/SystemFileReader.h"
+#include "model/SystemFileWriter.h"
+
+namespace krv {
+namespace {
+
+// The option records travel through the system file: changed values come back, and a bad value
+// in a section is reported through the reader's log.
+TEST(SystemOptions, RecordsRoundTripThroughTheSystemFile) {
+  Preferences::load();
+  KRVSystem out;
+  SystemOptions written;
+  written.reset();
+  written.attach(out);
+  auto root = NodeFactory::forTypeCode(1);
+  root->setName("Demo");
+  out.addRoot(std::move(root));
+  written.view.ShowPages = true;
+  written.view.Scale = 150;
+  written.analyze.ErrorLimit = 77;
+  written.make.GeneratePrefixedNames = true;
+  written.stateMatrix.Filter = "sig*";
+  written.print.TableOfContents = true;
+  written.directories.SourceDirectory = "src dir";
+  written.directories.TargetDirectory = "$TARGET/gen";
+  std::string text = writeSystemFile(out);
+
+  KRVSystem in;
+  SystemOptions read;
+  read.reset();
+  written.directories.SourceDirectory.clear();  // the same process-wide record is read back
+  written.directories.TargetDirectory.clear();
+  read.attach(in);
+  KWStringOutputStream log;
+  std::string messages;
+  int status = -1;
+  ASSERT_TRUE(readSystemFile(text, in, true, log, &messages, &status)) << log.str();
+  EXPECT_EQ(read.view, written.view);
+  EXPECT_EQ(read.analyze.ErrorLimit, 77);
+  EXPECT_TRUE(read.make.GeneratePrefixedNames);
+  EXPECT_EQ(read.stateMatrix.Filter, "sig*");
+  EXPECT_EQ(read.print, written.print);
+  EXPECT_EQ(read.directories.SourceDirectory, "src dir");
+  EXPECT_EQ(read.directories.TargetDirectory, "$TARGET/gen");
+  EXPECT_EQ(in.directorySettings().sourceDirectory, "src dir");
+  EXPECT_EQ(writeSystemFile(in), text);
+
+  std::string bad = text;
+  size_t at = bad.find("ShowPages=True");
+  ASSERT_NE(at, std::string::npos) << text;
+  bad.replace(at, 14, "ShowPages=Often");
+  KRVSystem again;
+  SystemOptions reread;
+  reread.reset();
+  reread.attach(again);
+  log.clear();
+  ASSERT_TRUE(readSystemFile(bad, again, true, log, &messages, &status));
+  EXPECT_FALSE(reread.view.ShowPages);
+  EXPECT_NE(log.str().find("ShowPages - Unrecognized boolean value Often set to false"),
+            std::string::npos)
+      << log.str();
+  written.directories.SetDefaults();
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,152 @@
+// Opening a system: the log of a clean open, the document checks, the reports and failures.
+#include <gtest/gtest.h>
+
+#include "project/CurrentSystem.h"
+#include "project/ProjectTestUtil.h"
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> pageNames(const KRVNode& node) {
+  std::vector<std::string> names;
+  for (size_t i = 0; i < node.childCount(); ++i)
+    if (node.child(i)->kind() == NodeKind::kPage) names.push_back(node.child(i)->name());
+  return names;
+}
+
+const KRVNode& childNamed(const KRVNode& node, std::string_view name) {
+  for (size_t i = 0; i < node.childCount(); ++i)
+    if (node.child(i)->name() == name) return *node.child(i);
+  ADD_FAILURE() << "no child " << name;
+  return node;
+}
+
+TEST(OpenSystem, ExampleSystemOpensWithoutProblems) {
+  test::ScratchDir dir;
+  fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  std::string err, reports;
+  ASSERT_TRUE(current.openSystem(dir.path + "/demo.krv", true, &err, &reports)) << err;
+  EXPECT_EQ(log.str(), "+ Opening system " + dir.path + "/demo.krv\n\nProcessing link file " +
+                           dir.path + "/demo.sli...\n+ Open complete\n");
+  EXPECT_EQ(reports, "");
+  EXPECT_EQ(current.systemFileName(), dir.path + "/demo.krv");
+  ASSERT_EQ(current.roots().size(), 4u);
+  const KRVNode& demo = *current.roots()[0]->child(0);
+  EXPECT_EQ(demo.name(), "Demo");
+  EXPECT_EQ(pageNames(demo), (std::vector<std::string>{"Structure", "Signals"}));
+  EXPECT_EQ(current.links().endpoints().size(), 3u);
+  EXPECT_EQ(current.links().links().size(), 2u);
+  EXPECT_TRUE(current.linkFileLoaded());
+  EXPECT_EQ(current.modifiedReport(), "System file is not modified\n");
+  EXPECT_EQ(current.saveMenuLabel(), "&Save (not needed)\tCtrl+S");
+}
+
+// Documents whose files disagree with the system file, are missing or too new.
+TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
+  test::ScratchDir dir;
+  const std::string d = dir.path;
+  test::writeDiagram(d + "/named.ssy", "Other", 1);
+  test::writeDiagram(d + "/typed.sbk", "Typed", 2);
+  test::writeDiagram(d + "/paged.sbk", "Paged", 2, 21, 3);
+  test::writeDiagram(d + "/future.ssy", "Future", 1, 30);
+  test::writeText(d + "/s.krv", std::string("KRV-SYSTEM-6.3\n") + test::kPlainSections +
+                                    "[DIAGRAMS]\n"
+                                    "0 1 Named named.ssy 0 0 Named \"\"\n"
+                                    "1 5 Typed typed.sbk 0 0 Typed \"\"\n"
+                                    "1 2 Paged paged.sbk 0 0 Paged \"\"\n"
+                                    "1 5 Gone1 gone1.spr 0 0 Gone1 \"\"\n"
+                                    "1 33 Gone2 gone2.txt 0 0 \"\" \"\"\n"
+                                    "1 5 Gone3 gone3.spr 0 0 Gone3 \"\"\n"
+                                    "1 1 Future future.ssy 0 0 Future \"\"\n");
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  std::string err;
+  ASSERT_TRUE(current.openSystem(d + "/s.krv", false, &err)) << err;
+  const std::string gone = "No such file or directory";
+  EXPECT_EQ(log.str(),
+            "+ Opening system " + d + "/s.krv\n\n" + "Name mismatch:\nThe name of " + d +
+                "/named.ssy\nis Named according to the system "
+                "file,\nbut the file contains the name Other.\nKeeping the system file name.\n\n" +
+                "Type mismatch:\nThe type of " + d +
+                "/typed.sbk\nis Process according to the "
+                "system file,\nbut the file contains a document of type Block. Keeping the system "
+                "file type.\n\n" +
+                "Process Gone1\nCould not access " + d + "/gone1.spr\n" + gone + "\n\n" +
+                "Text Gone2\nCould not access " + d + "/gone2.txt\n" + gone + "\n\n" +
+                "Suppressing this kind of error for now.\n\n" + "System Future\nCould not access " +
+                d + "/future.ssy\nBad file version 30\n\n" + "+ Open complete\n");
+  const KRVNode& named = *current.roots()[0];
+  EXPECT_EQ(named.name(), "Named");
+  EXPECT_EQ(childNamed(named, "Typed").type(), 5);
+  EXPECT_EQ(pageNames(childNamed(named, "Paged")),
+            (std::vector<std::string>{"Page1", "Page2", "Page3"}));
+  auto& gone3 = static_cast<const OFileNode&>(childNamed(named, "Gone3"));
+  EXPECT_TRUE(gone3.hasFileError()) << "a suppressed report still marks the node";
+}
+
+struct ReportCase {
+  const char* name;
+  std::string systemText;
+  std::string expectedLog;  // between the opening line and "+ Open complete"
+  std::string expectedReports;
+};
+
+TEST(OpenSystem, ReportsOfTheOpen) {
+  const std::string tree = "[DIAGRAMS]\n0 5 P %unconnected% 0 0 P \"\"\n";
+  const ReportCase cases[] = {
+      {"version 6.2", std::string("KRV-SYSTEM-6.2\n") + test::kPlainSections + tree, "",
+       "Opening 6.2 system file.\nThe system file will be saved in 6.3 format.\n"},
+      {"missing link file",
+       std::string("KRV-SYSTEM-6.3\n") + test::kPlainSections + "[LINKS]\nFile=gone.sli\n" + tree,
+       "Processing link file @/gone.sli...\nCould not open link file\n@/gone.sli\n", ""},
+      {"retired header import",
+       std::string("KRV-SYSTEM-6.3\n") + test::kPlainSections +
+           "[H2SDLOPTIONS]\nPreprocessor=cpp\n" + tree,
+       "\n\nWarning: H2SDL is not supported in this version. For more information\n read the "
+       "Release Notes and the CPP2SDL Migration Guide.\n",
+       ""},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::ScratchDir dir;
+    test::writeText(dir.path + "/s.krv", c.systemText);
+    CurrentSystem current;
+    KWStringOutputStream log;
+    current.setLog(&log);
+    std::string err, reports;
+    ASSERT_TRUE(current.openSystem(dir.path + "/s.krv", true, &err, &reports)) << err;
+    std::string expected = c.expectedLog;
+    for (size_t at; (at = expected.find('@')) != std::string::npos;)
+      expected.replace(at, 1, dir.path);
+    EXPECT_EQ(log.str(),
+              "+ Opening system " + dir.path + "/s.krv\n\n" + expected + "+ Open complete\n");
+    EXPECT_EQ(reports, c.expectedReports);
+    EXPECT_EQ(current.roots().size(), 1u) << "the tree is read in every case";
+  }
+}
+
+TEST(OpenSystem, UnreadableSystemFileFails) {
+  test::ScratchDir dir;
+  test::writeText(dir.path + "/bad.krv", "no header here\n");
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  std::string err;
+  EXPECT_FALSE(current.openSystem(dir.path + "/bad.krv", true, &err));
+  EXPECT_EQ(err, "Could not read system file\n" + dir.path +
+                     "/bad.krv\n\nSee Trellisor Log for details.");
+  EXPECT_FALSE(current.openSystem(dir.path + "/bad.krv", false, &err));
+  EXPECT_EQ(err, "when loading system file\n" + dir.path +
+                     "/bad.krv:\nUnrecognized file format: KRV-SYSTEM-* tag not present.");
+  EXPECT_TRUE(current.roots().empty());
+  EXPECT_EQ(current.systemFileName(), "");
+}
+
+}  // namespace
+}  // namespace krv

@@ -1,0 +1,160 @@
+// "trellisor -nographics -resave": migrating a system file end to end, its failures, and saves
+// killed at random points.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "project/ProjectTestUtil.h"
+
+extern char** environ;
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldSystem = std::string("KRV-SYSTEM-6.2\n") + test::kPlainSections +
+                               "[LINKS]\nFile=demo.sli\n"
+                               "[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
+                               "1 38 Texts texts.krg 0 0 - \"\"\n"
+                               "1 23 Texts %unconnected% 0 0 1 \"\"\n";
+const std::string kGroup =
+    "KRV-SYSTEM-6.2\n[DIAGRAMS]\n0 23 Texts %unconnected% 0 0 1 \"\"\n"
+    "1 33 Notes notes.txt 0 0 \"\" \"\"\n";
+const std::string kLinks =
+    "Endpoints:\n1 (TEXT, notes.txt) \"see\" 1\n2 (SDL, demo.ssy, \"symbol 1\") \"Start\" 2\n"
+    "Links:\n1 2 \"describes\"\n\"\"\n";
+
+void writeOldSystem(const std::string& dir) {
+  test::writeDiagram(dir + "/demo.ssy", "Demo", 1);
+  test::writeText(dir + "/notes.txt", "<KRV_LINK_ENDPOINT_BEGIN 1>see<KRV_LINK_ENDPOINT_END>\n");
+  test::writeText(dir + "/demo.krv", kOldSystem);
+  test::writeText(dir + "/texts.krg", kGroup);
+  test::writeText(dir + "/demo.sli", kLinks);
+}
+
+TEST(Resave, MigratesSystemGroupAndLinkFiles) {
+  test::ScratchDir dir;
+  writeOldSystem(dir.path);
+  test::ProgramRun r = test::runTrellisor(dir.path, "-resave demo.krv");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "+ Opening system " + dir.path +
+                "/demo.krv\n\nOpening 6.2 system file.\nThe system file will be saved in 6.3 "
+                "format.\nProcessing link file " +
+                dir.path + "/demo.sli...\n+ Open complete\n");
+  const std::string system = test::readText(dir.path + "/demo.krv");
+  EXPECT_TRUE(system.starts_with("KRV-SYSTEM-6.3\n")) << system;
+  EXPECT_NE(system.find("File=demo.sli\n"), std::string::npos) << system;
+  EXPECT_NE(system.find("\n1 38 Texts texts.krg 0 "), std::string::npos) << system;
+  EXPECT_TRUE(test::readText(dir.path + "/texts.krg").starts_with("KRV-SYSTEM-6.3\n"));
+  EXPECT_EQ(test::readText(dir.path + "/demo.sli"),
+            "[ENDPOINTS]\n1 (TEXT, notes.txt) \"see\" 1\n2 (SDL, demo.ssy, \"symbol 1\") "
+            "\"Start\" 2\n[LINKS]\n1 2 \"describes\"\n\"\"\n");
+
+  // Now in the current format: a second run reports nothing and changes nothing.
+  r = test::runTrellisor(dir.path, "-resave demo.krv");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out.find("Opening 6.2"), std::string::npos) << r.out;
+  EXPECT_EQ(test::readText(dir.path + "/demo.krv"), system);
+}
+
+TEST(Resave, FailuresExitWithTheReason) {
+  test::ScratchDir dir;
+  writeOldSystem(dir.path);
+  test::ProgramRun r = test::runTrellisor(dir.path, "-resave missing.krv");
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string missing = dir.path + "/missing.krv";
+  EXPECT_TRUE(r.err.ends_with("when loading system file\n" + missing + ":\n" + missing +
+                              ": No such file or directory\n"))
+      << r.err;
+
+  // The group file's place is taken by a directory: the group file cannot be written, and the
+  // system file is left as it was.
+  fs::remove(dir.path + "/texts.krg");
+  fs::create_directory(dir.path + "/texts.krg");
+  r = test::runTrellisor(dir.path, "-resave demo.krv");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Can not save file name\n" + dir.path + "/demo.krv:\n"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(test::readText(dir.path + "/demo.krv"), kOldSystem);
+}
+
+// A system file large enough that a save takes a while.
+std::string largeOldSystem() {
+  std::string text = std::string("KRV-SYSTEM-6.2\n") + test::kPlainSections + "[DIAGRAMS]\n";
+  for (int root = 0; root < 300; ++root) {
+    text += "0 1 Sys" + std::to_string(root) + " %unconnected% 0 0 Sys \"\"\n";
+    for (int i = 0; i < 100; ++i)
+      text += "1 5 \"Process " + std::to_string(i) + "\" %unconnected% 0 0 P \"\"\n";
+  }
+  return text;
+}
+
+pid_t spawnResave(const std::string& path) {
+  const std::string program = test::binDir() + "/trellisor";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {program, "-nographics", "-resave", path};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+int waitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TEST(Resave, KilledSaveLeavesOldOrNewFile) {
+  test::ScratchDir dir;
+  const std::string path = dir.path + "/big.krv";
+  const std::string oldText = largeOldSystem();
+
+  // One undisturbed run gives the new text and the length of a run.
+  test::writeText(path, oldText);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = spawnResave(path);
+  ASSERT_GT(pid, 0);
+  int status = waitFor(pid);
+  auto runTime = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string newText = test::readText(path);
+  ASSERT_NE(newText, oldText);
+
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<long long> delay(
+      0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count());
+  int old = 0, renewed = 0;
+  for (int kill = 0; kill < 40; ++kill) {
+    test::writeText(path, oldText);
+    pid = spawnResave(path);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    ::kill(pid, SIGKILL);
+    (void)waitFor(pid);
+    const std::string now = test::readText(path);
+    ASSERT_TRUE(now == oldText || now == newText)
+        << "kill " << kill << " left a file of " << now.size() << " bytes";
+    (now == oldText ? old : renewed)++;
+  }
+  RecordProperty("old", old);
+  RecordProperty("new", renewed);
+}
+
+}  // namespace
+}  // namespace krv
