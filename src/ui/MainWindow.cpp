@@ -295,13 +295,16 @@ void MainWindow::replaceSystem(const std::function<void()>& change) {
 void MainWindow::openPath(const std::string& path) {
   std::string err, reports;
   bool ok = false;
-  replaceSystem([&] { ok = current_.openSystem(path, true, &err, &reports); });
+  replaceSystem([&] {
+    ok = current_.openSystem(path, true, &err, &reports);
+    // Moved before the new title shows, so that whoever sees the title sees the place too.
+    if (ok) current_.applyWindowState();
+  });
   if (!ok) {
     showError(shell_, "Trellisor", err);
     return;
   }
   if (!reports.empty()) showError(shell_, "Trellisor", reports);
-  current_.applyWindowState();
 }
 
 bool MainWindow::settleUnsaved(MainCommand action) {

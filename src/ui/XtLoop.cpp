@@ -1,6 +1,5 @@
 #include "ui/XtLoop.h"
 
-
 namespace krv {
 
 XtLoop::~XtLoop() {

@@ -128,3 +128,34 @@ TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
 
 }  // namespace
 }  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+TEST(MainWindow, StoredPlaceIsTakenWhenMoveWindowIsOn) {
+  struct Case {
+    const char* preference;
+    const char* expectedSize;
+  } cases[] = {
+      {"Trellisor*MoveWindow: on\n", "Geometry: 600x400"},
+      {"Trellisor*MoveWindow: off\n", "Geometry: 720x520"},
+  };
+  for (const Case& c : cases) {
+    GuiSession gui("move");
+    ASSERT_TRUE(gui.ok());
+    std::string dir = copyDemo("move");
+    std::ofstream(dir + "/.krvpref") << c.preference;
+    std::ofstream(dir + "/demo.krv.state") << "TreMainWindow 50 60 600 400\n";
+    ASSERT_TRUE(gui.start(dir, "demo.krv"));
+    std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+    ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+    std::string geometry;
+    auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+    while (GuiSession::Clock::now() < end && !contains(geometry, c.expectedSize))
+      geometry = gui.xdo("getwindowgeometry " + win);
+    EXPECT_TRUE(contains(geometry, c.expectedSize)) << c.preference << geometry;
+  }
+}
+
+}  // namespace
+}  // namespace krv::test
