@@ -60,9 +60,9 @@ CurrentSystem::CurrentSystem()
       options_(std::make_unique<SystemOptions>()),
       links_(std::make_unique<LinkModel>()) {
   options_->attach(*system_);
-  system_->registerSection(std::string(options_->h2sdl.sectionName()),
-                           std::make_shared<RetiredImportSection>(options_->h2sdl,
-                                                                  retiredImportRead_));
+  system_->registerSection(
+      std::string(options_->h2sdl.sectionName()),
+      std::make_shared<RetiredImportSection>(options_->h2sdl, retiredImportRead_));
   linksSection_ = installLinksSection(*system_, *links_);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "project/TreeRows.h"
+
 namespace krv {
 namespace {
 

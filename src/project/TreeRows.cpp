@@ -84,6 +84,14 @@ bool shownByViewOptions(const KRVNode& node, const ViewOptions& view) {
   }
 }
 
+bool hasShowableChild(const KRVNode& node) {
+  for (size_t i = 0; i < node.childCount(); ++i) {
+    const KRVNode& c = *node.child(i);
+    if (c.shown() && !c.viewHidden()) return true;
+  }
+  return false;
+}
+
 void applyViewOptions(KRVSystem& system, const ViewOptions& view) {
   system.walk([&view](KRVNode& node) {
     node.setViewHidden(!shownByViewOptions(node, view));

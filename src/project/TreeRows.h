@@ -41,6 +41,10 @@ RowContent rowContentFor(const KRVNode& node, const ViewOptions& view);
 // directory rows by their labels).
 bool shownByViewOptions(const KRVNode& node, const ViewOptions& view);
 
+// True when some child of node would show when it is expanded: children the view options
+// leave out or that are hidden do not count.
+bool hasShowableChild(const KRVNode& node);
+
 // Marks every node of the system shown or hidden by view and recomputes the visibility of every
 // root between one begin and end update of each display.
 void applyViewOptions(KRVSystem& system, const ViewOptions& view);

@@ -17,15 +17,6 @@ constexpr int kMargin = 6;
 constexpr int kBoxSize = 9;
 constexpr int kGap = 4;
 
-// A node can be opened when some child would show: children the view leaves out do not count.
-bool hasShowableChild(const KRVNode& node) {
-  for (size_t i = 0; i < node.childCount(); ++i) {
-    const KRVNode& c = *node.child(i);
-    if (c.shown() && !c.viewHidden()) return true;
-  }
-  return false;
-}
-
 Pixel namedColor(Widget w, const char* name, Pixel fallback) {
   XColor color, exact;
   Colormap map = DefaultColormapOfScreen(XtScreen(w));
@@ -329,10 +320,13 @@ void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
   auto* area = static_cast<TreeArea*>(self);
   if (!cb->event) return;
   if (cb->event->type == ButtonPress) area->handleButton(cb->event->xbutton, cb->event);
+  // The pop-up is posted on release, so that a click leaves it up until the next click.
+  if (cb->event->type == ButtonRelease && cb->event->xbutton.button == Button3)
+    area->handlePopup(cb->event->xbutton, cb->event);
   if (cb->event->type == KeyPress) area->handleKey(cb->event->xkey);
 }
 
-void TreeArea::handleButton(XButtonEvent& ev, XEvent* raw) {
+void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
   int i = rowAt(ev.y);
   if (i < 0) return;
@@ -344,7 +338,11 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent* raw) {
     return;
   }
   if (onSelect) onSelect(&node);
-  if (ev.button == Button3 && onPopup) onPopup(node, raw);
+}
+
+void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
+  int i = rowAt(ev.y);
+  if (i >= 0 && onPopup) onPopup(visible_[i].row->node(), raw);
 }
 
 void TreeArea::handleKey(XKeyEvent& ev) {

@@ -127,6 +127,7 @@ class TreeArea {
   void paintRow(const Placed& placed, int y);
   void paintLines(const Placed& placed, int y);
   void handleButton(XButtonEvent& ev, XEvent* raw);
+  void handlePopup(XButtonEvent& ev, XEvent* raw);
   void handleKey(XKeyEvent& ev);
   int rowAt(int y) const;
   int indexOf(const KRVNode* node) const;

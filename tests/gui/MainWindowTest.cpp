@@ -101,15 +101,24 @@ TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
   ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
   gui.focus(win);
   std::string opened = gui.shot(win, "01-missing-file");
+
+  // The pop-up menu of the Demo row (second row); its Collapse entry collapses the row.
+  gui.xdo("mousemove --window " + win + " 80 97 click 3");
+  ASSERT_TRUE(gui.waitPicture(win, opened, "02-popup"));
+  std::string popup = gui.shot(win, "02-popup");
+  gui.xdo("mousemove --window " + win + " 112 280 click 1");
+  ASSERT_TRUE(gui.waitPicture(win, popup, "03-popup-collapsed"));
+  std::string collapsed = gui.shot(win, "03-popup-collapsed");
+
   gui.keys("ctrl+p");
-  ASSERT_TRUE(gui.waitPicture(win, opened, "02-modified"));
+  ASSERT_TRUE(gui.waitPicture(win, collapsed, "04-modified"));
 
   // Cancel keeps the program running with the change.
   gui.keys("ctrl+q");
   std::string question = gui.waitWindow("^Trellisor$");
   ASSERT_FALSE(question.empty());
   gui.focus(question);
-  gui.shot(question, "03-question");
+  gui.shot(question, "05-question");
   gui.keys("Escape");
   ASSERT_TRUE(gui.waitWindowGone("^Trellisor$"));
   EXPECT_TRUE(gui.running());
