@@ -133,6 +133,10 @@ void TreeArea::close() {
 
 void TreeArea::attachAll() {
   beginUpdate();
+  // The rows built now already follow the current label switches.
+  builtTypeNames_ = view_.ShowTypeName;
+  builtVirtuality_ = view_.ShowVirtuality;
+  builtFileNames_ = view_.ShowFileNames;
   system_.walk([this](KRVNode& node) {
     node.setViewHidden(!shownByViewOptions(node, view_));
     return true;
