@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/Xvfb.h"
 
@@ -72,7 +73,13 @@ class GuiSession {
     std::string display = "DISPLAY=" + xvfb_.display();
     std::string home = "HOME=" + dir;
     const char* argv[] = {program.c_str(), systemFile.c_str(), nullptr};
-    const char* envp[] = {display.c_str(), home.c_str(), "PATH=/usr/bin:/bin", nullptr};
+    // A clean environment (no user preferences), but the sanitizers keep their settings.
+    std::vector<std::string> env = {display, home, "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<const char*> envp;
+    for (const std::string& e : env) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
@@ -80,7 +87,7 @@ class GuiSession {
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
-                         const_cast<char**>(envp));
+                         const_cast<char**>(envp.data()));
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid_ = 0;
     return rc == 0;
