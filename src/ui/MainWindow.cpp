@@ -117,7 +117,11 @@ void MainWindow::realize() {
   XmProcessTraversal(tree_->drawingArea(), XmTRAVERSE_CURRENT);
 }
 
+// One binding per command, shared by its menu entry, quick button and pop-up entries, so that
+// pop-up menus built again and again add nothing.
 MainWindow::Binding* MainWindow::bind(MainCommand command) {
+  for (const auto& b : bindings_)
+    if (b->command == command) return b.get();
   bindings_.push_back(std::make_unique<Binding>(Binding{this, command}));
   return bindings_.back().get();
 }
