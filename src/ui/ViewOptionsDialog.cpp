@@ -52,7 +52,8 @@ Widget toggle(Widget parent, const char* label, bool state, bool radio = false) 
   XmString s = XmStringGenerate(const_cast<char*>(label), nullptr, XmCHARSET_TEXT, nullptr);
   Widget w = XtVaCreateManagedWidget(label, xmToggleButtonWidgetClass, parent, XmNlabelString, s,
                                      XmNset, state ? XmSET : XmUNSET, XmNindicatorType,
-                                     radio ? XmONE_OF_MANY : XmN_OF_MANY, nullptr);
+                                     radio ? XmONE_OF_MANY : XmN_OF_MANY, XmNindicatorOn,
+                                     radio ? XmINDICATOR_FILL : XmINDICATOR_CHECK_BOX, nullptr);
   XmStringFree(s);
   return w;
 }
@@ -62,32 +63,41 @@ Widget toggle(Widget parent, const char* label, bool state, bool radio = false) 
 std::optional<ViewOptions> editViewOptions(Widget parent, const ViewOptions& current) {
   Editor e;
   e.options = current;
-  Widget box = XmCreateTemplateDialog(parent, const_cast<char*>("viewOptions"), nullptr, 0);
   XmString title =
       XmStringGenerate(const_cast<char*>("View Options"), nullptr, XmCHARSET_TEXT, nullptr);
   XmString okText = XmStringGenerate(const_cast<char*>("OK"), nullptr, XmCHARSET_TEXT, nullptr);
   XmString cancelText =
       XmStringGenerate(const_cast<char*>("Cancel"), nullptr, XmCHARSET_TEXT, nullptr);
-  XtVaSetValues(box, XmNdialogTitle, title, XmNokLabelString, okText, XmNcancelLabelString,
-                cancelText, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL, nullptr);
+  // A template dialog makes its OK and Cancel buttons only when their labels come at creation.
+  Arg args[4];
+  int n = 0;
+  XtSetArg(args[n], XmNdialogTitle, title), ++n;
+  XtSetArg(args[n], XmNokLabelString, okText), ++n;
+  XtSetArg(args[n], XmNcancelLabelString, cancelText), ++n;
+  XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
+  Widget box = XmCreateTemplateDialog(parent, const_cast<char*>("viewOptions"), args, n);
   XmStringFree(title);
   XmStringFree(okText);
   XmStringFree(cancelText);
-  Widget column = XtVaCreateManagedWidget("options", xmRowColumnWidgetClass, box, XmNnumColumns, 3,
-                                          XmNpacking, XmPACK_COLUMN, nullptr);
+  Widget outer = XtVaCreateManagedWidget("layout", xmRowColumnWidgetClass, box, XmNorientation,
+                                         XmVERTICAL, nullptr);
+  Widget column = XtVaCreateManagedWidget("options", xmRowColumnWidgetClass, outer, XmNnumColumns,
+                                          3, XmNpacking, XmPACK_COLUMN, nullptr);
   for (const auto& row : ViewOptions::rows()) {
     if (row.kind != OptionKind::kBool || row.key.empty()) continue;
     bool value = current.*std::get<bool ViewOptions::*>(row.field);
     std::string key(row.key);
     e.toggles.emplace_back(&row, toggle(column, key.c_str(), inverted(row) ? !value : value));
   }
-  Widget radio = XmCreateRadioBox(column, const_cast<char*>("representation"), nullptr, 0);
+  Widget line = XtVaCreateManagedWidget("representationAndScale", xmRowColumnWidgetClass, outer,
+                                        XmNorientation, XmHORIZONTAL, nullptr);
+  Widget radio = XmCreateRadioBox(line, const_cast<char*>("representation"), nullptr, 0);
+  XtVaSetValues(radio, XmNorientation, XmHORIZONTAL, nullptr);
   (void)toggle(radio, "List", current.TreeRepresentation != ViewOptions::kTree, true);
   e.tree = toggle(radio, "Tree", current.TreeRepresentation == ViewOptions::kTree, true);
   XtManageChild(radio);
-  XtVaCreateManagedWidget("Scale", xmLabelWidgetClass, column, nullptr);
-  e.scale =
-      XtVaCreateManagedWidget("scale", xmTextFieldWidgetClass, column, XmNcolumns, 5, nullptr);
+  XtVaCreateManagedWidget("Scale", xmLabelWidgetClass, line, nullptr);
+  e.scale = XtVaCreateManagedWidget("scale", xmTextFieldWidgetClass, line, XmNcolumns, 5, nullptr);
   XmTextFieldSetString(e.scale, const_cast<char*>(std::to_string(current.Scale).c_str()));
   XtAddCallback(box, XmNokCallback, accept, &e);
   XtAddCallback(box, XmNcancelCallback, cancel, &e);

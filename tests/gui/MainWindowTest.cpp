@@ -168,3 +168,35 @@ TEST(MainWindow, StoredPlaceIsTakenWhenMoveWindowIsOn) {
 
 }  // namespace
 }  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
+  GuiSession gui("view-options");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("view-options");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  std::string before = gui.shot(win, "01-before");
+  // View menu, then its last entry.
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 120 147 click 1");
+  std::string dialog = gui.waitWindow("^View Options$");
+  ASSERT_FALSE(dialog.empty());
+  gui.shot(dialog, "02-dialog");
+  gui.xdo("mousemove --window " + dialog + " 165 113 click 1");  // ShowPages
+  gui.xdo("mousemove --window " + dialog + " 44 298 click 1");   // OK
+  ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
+  ASSERT_TRUE(gui.waitPicture(win, before, "03-pages"));
+  gui.focus(win);
+  gui.keys("ctrl+s");
+  auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "ShowPages=True"))
+    ;
+  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+}
+
+}  // namespace
+}  // namespace krv::test
