@@ -27,7 +27,7 @@ struct Editor {
 };
 
 // "ShowLongMenus" is kept inverted in the record; the dialog shows the key's own sense.
-bool inverted(const OptionRow<ViewOptions>& row) { return row.key == "ShowLongMenus"; }
+bool inverted(const OptionRow<ViewOptions>& row) { return row.kind == OptionKind::kInvertedBool; }
 
 void accept(Widget, XtPointer data, XtPointer) {
   auto* e = static_cast<Editor*>(data);
@@ -84,7 +84,8 @@ std::optional<ViewOptions> editViewOptions(Widget parent, const ViewOptions& cur
   Widget column = XtVaCreateManagedWidget("options", xmRowColumnWidgetClass, outer, XmNnumColumns,
                                           3, XmNpacking, XmPACK_COLUMN, nullptr);
   for (const auto& row : ViewOptions::rows()) {
-    if (row.kind != OptionKind::kBool || row.key.empty()) continue;
+    bool isBool = row.kind == OptionKind::kBool || row.kind == OptionKind::kInvertedBool;
+    if (!isBool || row.key.empty()) continue;
     bool value = current.*std::get<bool ViewOptions::*>(row.field);
     std::string key(row.key);
     e.toggles.emplace_back(&row, toggle(column, key.c_str(), inverted(row) ? !value : value));
