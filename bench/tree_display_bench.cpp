@@ -8,6 +8,7 @@
 #include <Xm/Xm.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -104,19 +105,41 @@ void BM_RedrawFloor(benchmark::State& state) {
   }
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each collapse and each expand is timed with its layout and redraw; the floor is a redraw of
+// the same area without a change, measured in the same run.
 void BM_CollapseExpandThousand(benchmark::State& state) {
   Fixture& f = fixture();
   krv::KRVNode* big = bigNode(f.system);
   size_t descendants = 0;
   big->walk([&](krv::KWTreeNode&) { return ++descendants, true; });
-  for (auto _ : state) {
-    big->setExpanded(false);
-    f.settle();
-    big->setExpanded(true);
+  auto floorStart = std::chrono::steady_clock::now();
+  constexpr int kFloorRuns = 200;
+  for (int i = 0; i < kFloorRuns; ++i) {
+    f.area->redraw();
     f.settle();
   }
+  double floor = secondsSince(floorStart) / kFloorRuns;
+  double worst = 0, total = 0;
+  for (auto _ : state) {
+    for (bool expanded : {false, true}) {
+      auto start = std::chrono::steady_clock::now();
+      big->setExpanded(expanded);
+      f.settle();
+      double took = secondsSince(start);
+      worst = std::max(worst, took);
+      total += took;
+    }
+  }
+  double mean = total / (2.0 * static_cast<double>(state.iterations()));
   state.counters["descendants"] = static_cast<double>(descendants - 1);
-  state.counters["ops"] = benchmark::Counter(2.0 * state.iterations(), benchmark::Counter::kIsRate);
+  state.counters["op_ms"] = mean * 1e3;
+  state.counters["worst_op_ms"] = worst * 1e3;
+  state.counters["floor_ms"] = floor * 1e3;
+  state.counters["ratio_to_floor"] = mean / floor;
 }
 
 BENCHMARK(BM_OpenTenThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
