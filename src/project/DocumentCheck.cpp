@@ -1,5 +1,7 @@
 #include "project/DocumentCheck.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "app/StringCatalog.h"
+#include "diagram/BlockFile.h"
 #include "diagram/PageOrderReader.h"
 #include "diagram/SDLObject.h"
 #include "model/DocumentTypes.h"
@@ -25,6 +28,32 @@ bool isStorageKind(NodeKind kind) {
   return k >= static_cast<int>(NodeKind::kDiagram) && k <= static_cast<int>(NodeKind::kDeploy);
 }
 
+// Files up to this size are read in one go: the checks need the header, the directory and the
+// page order, which a block-by-block read would fetch with a dozen small reads.
+constexpr off_t kInMemoryLimit = 256 * 1024;
+
+// The whole file in memory, or null when it cannot be read that way (the caller then opens it
+// through the storage layer, which also words the reason of a failure).
+std::unique_ptr<BlockFile> loadSmallFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  std::vector<std::uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kInMemoryLimit) {
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    for (ssize_t n;
+         got < bytes.size() && (n = ::read(fd, bytes.data() + got, bytes.size() - got)) > 0;)
+      got += static_cast<size_t>(n);
+    if (got == bytes.size()) {
+      ::close(fd);
+      return std::make_unique<MemoryBlockFile>(std::move(bytes));
+    }
+  }
+  ::close(fd);
+  return nullptr;
+}
+
 bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -33,6 +62,11 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
+
+struct FailureKind {
+  int count = 0;
+  size_t report = 0;  // index of its one report
+};
 
 class Checker {
  public:
@@ -46,7 +80,11 @@ class Checker {
     SDLObject file;
     std::string name, err;
     int type = 0, version = 0;
-    if (!file.openForReading(path, &name, &type, &version, &err)) {
+    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path);
+    bool opened = inMemory
+                      ? file.openForReading(std::move(inMemory), path, &name, &type, &version, &err)
+                      : file.openForReading(path, &name, &type, &version, &err);
+    if (!opened) {
       // The storage layer names the file in its reason; the message names it already.
       if (err.starts_with(path + ": ")) err.erase(0, path.size() + 2);
       return fail(node, accessFailures_, texts::kCouldNotAccess, path, err);
@@ -58,7 +96,13 @@ class Checker {
     if (auto* paged = dynamic_cast<CanHavePagesNode*>(&node)) readPages(*paged, file, path);
   }
 
-  DocumentCheckResult result() const { return result_; }
+  // Writes the reports in the order the documents were met.
+  DocumentCheckResult finish() {
+    for (const FailureKind* kind : {&accessFailures_, &versionFailures_})
+      if (kind->count > 1) reports_[kind->report] += texts::kSuppressing;
+    for (const std::string& report : reports_) log_.print(report);
+    return result_;
+  }
 
  private:
   void checkAccess(OFileNode& node, const std::string& path) {
@@ -66,25 +110,25 @@ class Checker {
     fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(errno));
   }
 
-  void fail(OFileNode& node, int& count, std::string_view text, const std::string& path,
+  // Only the first failure of a kind is reported; when more follow, it says so.
+  void fail(OFileNode& node, FailureKind& kind, std::string_view text, const std::string& path,
             const std::string& reason) {
     node.setFileError(reason);
     ++result_.problems;
-    if (++count > 2) return;
-    std::string message = substituteArgs(text, {node.label(true), path, reason});
-    if (count == 2) message += texts::kSuppressing;
-    log_.print(message);
+    if (kind.count++ > 0) return;
+    kind.report = reports_.size();
+    reports_.push_back(substituteArgs(text, {node.label(true), path, reason}));
   }
 
   void compare(OFileNode& node, const std::string& path, const std::string& name, int type) {
     if (!sameNameIgnoringCase(node.docName(), name)) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kNameMismatch, {path, node.docName(), name}));
+      reports_.push_back(substituteArgs(texts::kNameMismatch, {path, node.docName(), name}));
     }
     if (node.type() != type) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kTypeMismatch,
-                                {path, typeDisplayName(node.type()), typeDisplayName(type)}));
+      reports_.push_back(substituteArgs(
+          texts::kTypeMismatch, {path, typeDisplayName(node.type()), typeDisplayName(type)}));
     }
   }
 
@@ -93,7 +137,7 @@ class Checker {
     std::string err;
     if (!readPageOrder(file, node.type(), &pages, &err)) {
       ++result_.problems;
-      log_.print(substituteArgs(texts::kPageOrderFailed, {path}));
+      reports_.push_back(substituteArgs(texts::kPageOrderFailed, {path}));
       return;
     }
     if (samePages(node, pages)) return;
@@ -121,8 +165,9 @@ class Checker {
 
   KWOutputStream& log_;
   DocumentCheckResult result_;
-  int accessFailures_ = 0;
-  int versionFailures_ = 0;
+  std::vector<std::string> reports_;
+  FailureKind accessFailures_;
+  FailureKind versionFailures_;
 };
 
 }  // namespace
@@ -135,7 +180,7 @@ DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
     return true;
   });
   for (OFileNode* node : documents) checker.check(*node);
-  return checker.result();
+  return checker.finish();
 }
 
 }  // namespace krv

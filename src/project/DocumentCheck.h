@@ -14,9 +14,9 @@ struct DocumentCheckResult {
   bool pagesChanged = false;
 };
 
-// Reports go to log. The first failure of a kind (access, file version) is reported in full;
-// the second is reported with the note that further ones are suppressed; later ones only mark
-// their node.
+// Reports go to log. Of the failures of one kind (access, file version) only the first is
+// reported, with the note that further ones are suppressed when there are more; every failure
+// marks its node.
 DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log);
 
 }  // namespace krv

@@ -46,6 +46,23 @@ TEST(OpenSystem, ExampleSystemOpensWithoutProblems) {
   EXPECT_EQ(current.saveMenuLabel(), "&Save (not needed)\tCtrl+S");
 }
 
+// The committed diagram files are what the script writes from its text, byte for byte.
+TEST(OpenSystem, ExampleDiagramsAreWhatTheScriptWrites) {
+  test::ScratchDir dir;
+  const std::string cmd = "sh " KRV_SOURCE_DIR "/examples/demo/make-demo.sh " + test::binDir() +
+                          "/krvstore " + dir.path + " >/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  int compared = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(test::readText(entry.path().string()),
+              test::readText(KRV_SOURCE_DIR "/examples/demo/" + name))
+        << name << " differs from what make-demo.sh writes";
+    ++compared;
+  }
+  EXPECT_EQ(compared, 10);
+}
+
 // Documents whose files disagree with the system file, are missing or too new.
 TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
   test::ScratchDir dir;
@@ -78,7 +95,6 @@ TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
                 "system file,\nbut the file contains a document of type Block. Keeping the system "
                 "file type.\n\n" +
                 "Process Gone1\nCould not access " + d + "/gone1.spr\n" + gone + "\n\n" +
-                "Text Gone2\nCould not access " + d + "/gone2.txt\n" + gone + "\n\n" +
                 "Suppressing this kind of error for now.\n\n" + "System Future\nCould not access " +
                 d + "/future.ssy\nBad file version 30\n\n" + "+ Open complete\n");
   const KRVNode& named = *current.roots()[0];
@@ -86,8 +102,9 @@ TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
   EXPECT_EQ(childNamed(named, "Typed").type(), 5);
   EXPECT_EQ(pageNames(childNamed(named, "Paged")),
             (std::vector<std::string>{"Page1", "Page2", "Page3"}));
-  auto& gone3 = static_cast<const OFileNode&>(childNamed(named, "Gone3"));
-  EXPECT_TRUE(gone3.hasFileError()) << "a suppressed report still marks the node";
+  for (const char* name : {"Gone2", "Gone3"})
+    EXPECT_TRUE(static_cast<const OFileNode&>(childNamed(named, name)).hasFileError())
+        << name << ": a suppressed report still marks the node";
 }
 
 struct ReportCase {
