@@ -84,6 +84,17 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(withoutGroupTimes(readFile(dir + "/resaved.krv")), withoutGroupTimes(saved));
 
+  // Open the original again; nothing is unsaved, so no question comes first.
+  gui.focus(win);
+  gui.keys("ctrl+o");
+  dialog = gui.waitWindow("^Open System File$");
+  ASSERT_FALSE(dialog.empty());
+  gui.focus(dialog);
+  gui.type("demo.krv");
+  gui.keys("Return");
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv$").empty());
+  gui.shot(win, "10-reopened");
+
   // Saved, so Exit asks nothing.
   gui.focus(win);
   gui.keys("ctrl+q");
