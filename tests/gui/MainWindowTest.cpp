@@ -72,6 +72,10 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   ASSERT_FALSE(gui.waitWindow("^Trellisor - saved\\.krv$").empty());
 
   std::string saved = readFile(dir + "/saved.krv");
+  // With a display, saving also records the window's place.
+  EXPECT_TRUE(std::regex_match(readFile(dir + "/saved.krv.state"),
+                               std::regex("TreMainWindow -?\\d+ -?\\d+ \\d+ \\d+\n")))
+      << readFile(dir + "/saved.krv.state");
   EXPECT_TRUE(contains(saved, "\nShowPages=True\n")) << saved;
   EXPECT_TRUE(contains(saved, "\nShowTypeName=True\n")) << saved;
   EXPECT_FALSE(contains(readFile(dir + "/demo.krv"), "ShowPages")) << "the original changed";
