@@ -8,6 +8,7 @@
 #include "project/ResaveCommand.h"
 
 #ifdef KRV_HAVE_UI
+#include "ui/MainWindowOpener.h"
 #include "ui/XtBackend.h"
 #endif
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
                     });
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
+  krv::installMainWindow(app);
 #endif
   int status = krv::KWApp::Start(argc, argv);
   return krv::KWApp::exitCodeFor(status);

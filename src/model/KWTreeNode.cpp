@@ -80,7 +80,7 @@ void KWTreeNode::walk(const std::function<bool(KWTreeNode&)>& visit) {
 }
 
 bool KWDisplayTreeNode::isVisible() const {
-  if (!shown_) return false;
+  if (!shown_ || viewHidden_) return false;
   auto* p = static_cast<const KWDisplayTreeNode*>(parent());
   if (!p) return true;
   return !hiddenByAncestor_ && p->expanded_;

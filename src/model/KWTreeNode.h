@@ -74,6 +74,10 @@ class KWDisplayTreeNode : public KWTreeNode {
   bool expanded() const { return expanded_; }
   void setShown(bool shown);
   void setExpanded(bool expanded);
+  // Hidden by what the view options leave out (page rows, instances ...). Kept apart from
+  // shown, which the system file stores; takes effect at the next updateVisibility.
+  bool viewHidden() const { return viewHidden_; }
+  void setViewHidden(bool hidden) { viewHidden_ = hidden; }
   bool rowShown() const { return rowShown_; }
   bool rowExists() const { return rowExists_; }
   bool hiddenByAncestor() const { return hiddenByAncestor_; }
@@ -102,6 +106,7 @@ class KWDisplayTreeNode : public KWTreeNode {
   bool hiddenByAncestor_ = false;
   bool shown_ = true;
   bool expanded_ = false;
+  bool viewHidden_ = false;
 };
 
 }  // namespace krv

@@ -3,9 +3,12 @@
 #include <Xm/Xm.h>
 
 #include "ui/XtLoop.h"
+#include "ui/XtShell.h"
 
 namespace krv {
 namespace {
+
+Widget gShell = nullptr;
 
 class XtBackend final : public GraphicsBackend {
  public:
@@ -16,6 +19,7 @@ class XtBackend final : public GraphicsBackend {
       *err = "Could not establish connection to X server\n";
       return false;
     }
+    XtAppSetFallbackResources(context_, fallbackResources());
     display_ = XtOpenDisplay(context_, nullptr, nullptr, "KRV", nullptr, 0, argc, argv);
     if (!display_) {
       *err = "Failed to open display\n";
@@ -28,6 +32,7 @@ class XtBackend final : public GraphicsBackend {
       *err = "Failed to create app shell\n";
       return false;
     }
+    gShell = shell_;
     return true;
   }
 
@@ -36,6 +41,7 @@ class XtBackend final : public GraphicsBackend {
   void close() override {
     if (shell_) XtDestroyWidget(shell_);
     shell_ = nullptr;
+    gShell = nullptr;
     if (display_) {
       XFlush(display_);
       XtCloseDisplay(display_);
@@ -50,6 +56,8 @@ class XtBackend final : public GraphicsBackend {
 };
 
 }  // namespace
+
+Widget applicationShell() { return gShell; }
 
 std::unique_ptr<GraphicsBackend> makeXtBackend() { return std::make_unique<XtBackend>(); }
 

@@ -1,6 +1,5 @@
 #include "ui/XtLoop.h"
 
-
 namespace krv {
 
 XtLoop::~XtLoop() {
@@ -12,7 +11,8 @@ XtLoop::~XtLoop() {
 
 LoopHandle XtLoop::addInput(int fd, std::function<void()> onReadable) {
   auto e = std::make_unique<Entry>(Entry{this, next_++, std::move(onReadable)});
-  e->input = XtAppAddInput(context_, fd, reinterpret_cast<XtPointer>(XtInputReadMask), onInput, e.get());
+  e->input =
+      XtAppAddInput(context_, fd, reinterpret_cast<XtPointer>(XtInputReadMask), onInput, e.get());
   LoopHandle h = e->handle;
   entries_.emplace(h, std::move(e));
   return h;

@@ -1,0 +1,109 @@
+#include "project/TreeRows.h"
+
+#include <set>
+
+#include "model/NodeOperations.h"
+
+namespace krv {
+
+IconClass iconClassOf(const KRVNode& node) {
+  switch (node.kind()) {
+    case NodeKind::kInstance:
+      return IconClass::kInstance;
+    case NodeKind::kLink:
+      return IconClass::kLink;
+    case NodeKind::kPage:
+      return IconClass::kPage;
+    case NodeKind::kMore:
+      return IconClass::kMore;
+    case NodeKind::kGroup:
+      return IconClass::kGroup;
+    case NodeKind::kDirectory:
+      return IconClass::kDirectory;
+    case NodeKind::kModule:
+      return IconClass::kModule;
+    case NodeKind::kBookmark:
+      return IconClass::kBookmark;
+    default:
+      return IconClass::kDataModel;
+  }
+}
+
+RowContent rowContentFor(const KRVNode& node, const ViewOptions& view) {
+  RowContent row;
+  row.iconClass = iconClassOf(node);
+  const OFileNode* file = asFileNode(&node);
+  row.picture = file ? file->icon() : static_cast<int>(node.kind());
+  if (node.kind() == NodeKind::kPage || node.kind() == NodeKind::kMore ||
+      node.kind() == NodeKind::kGroup) {
+    KWStringOutputStream text;
+    node.writeDisplayText(text);
+    row.label = text.str();
+  } else {
+    row.label = node.label(view.ShowTypeName, false, view.ShowVirtuality);
+  }
+  if (!file) return row;
+  // The status is what the label gains when it is asked for.
+  std::string plain = node.label(view.ShowTypeName, false, view.ShowVirtuality);
+  std::string full = node.label(view.ShowTypeName, true, view.ShowVirtuality);
+  if (full.size() > plain.size() && full.compare(0, plain.size(), plain) == 0)
+    row.status = full.substr(plain.size());
+  if (view.ShowFileNames && !file->fileName().empty())
+    row.fileName = fileNameForDisplay(node, false);
+  return row;
+}
+
+namespace {
+
+bool directoryShown(const KRVNode& node, const ViewOptions& view) {
+  if (!view.ShowDirectories) return false;
+  const std::string& name = node.name();
+  if (name == "System file") return view.ShowSystemFile;
+  if (name == "Link file") return view.ShowLinkFile;
+  if (name == "Source directory") return view.ShowSource;
+  if (name == "Target directory") return view.ShowTarget;
+  return true;
+}
+
+}  // namespace
+
+bool shownByViewOptions(const KRVNode& node, const ViewOptions& view) {
+  switch (node.kind()) {
+    case NodeKind::kPage:
+      return view.ShowPages;
+    case NodeKind::kInstance:
+      return view.ShowInstances;
+    case NodeKind::kGroup:
+      return view.ShowGroups;
+    case NodeKind::kHeader:
+      return node.type() == 47 ? view.ShowFooter : view.ShowHeader;
+    case NodeKind::kDirectory:
+      return directoryShown(node, view);
+    default:
+      return true;
+  }
+}
+
+bool hasShowableChild(const KRVNode& node) {
+  for (size_t i = 0; i < node.childCount(); ++i) {
+    const KRVNode& c = *node.child(i);
+    if (c.shown() && !c.viewHidden()) return true;
+  }
+  return false;
+}
+
+void applyViewOptions(KRVSystem& system, const ViewOptions& view) {
+  system.walk([&view](KRVNode& node) {
+    node.setViewHidden(!shownByViewOptions(node, view));
+    return true;
+  });
+  // Every section of one display area brackets the whole change, so it lays out once.
+  std::set<KWTreeDisplay*> displays;
+  for (const auto& root : system.roots())
+    if (root->display()) displays.insert(root->display());
+  for (KWTreeDisplay* d : displays) d->beginUpdate();
+  for (const auto& root : system.roots()) root->updateVisibility();
+  for (KWTreeDisplay* d : displays) d->endUpdate();
+}
+
+}  // namespace krv

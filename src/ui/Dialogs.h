@@ -1,0 +1,26 @@
+// Modal dialogs of the main window: a question with its buttons, a file name, an error.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <optional>
+#include <string>
+
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+// Asks q and waits for the answer: the index of the button pressed, -1 when closed. The first
+// button is the default (Return); the last one answers Escape.
+int askQuestion(Widget parent, const Question& q);
+
+// Asks for a file name in a file selection dialog titled title; nothing when cancelled.
+std::optional<std::string> askFileName(Widget parent, const std::string& title,
+                                       const std::string& directory, const std::string& pattern);
+
+void showError(Widget parent, const std::string& title, const std::string& text);
+
+// Runs the event loop until *done.
+void waitFor(Widget anyWidget, const bool& done);
+
+}  // namespace krv

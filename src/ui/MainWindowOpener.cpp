@@ -1,0 +1,25 @@
+#include "ui/MainWindowOpener.h"
+
+#include <memory>
+
+#include "ui/MainWindow.h"
+#include "ui/XtShell.h"
+
+namespace krv {
+
+void installMainWindow(Application& app) {
+  app.setMainWindowOpener([](Application& a, const CommandLineResult& cmd, std::string* err) {
+    Widget shell = applicationShell();
+    if (!shell) {
+      *err = "Failed to create app shell";
+      return false;
+    }
+    // The window deletes itself when its widgets are destroyed.
+    MainWindow* window = MainWindow::create(shell, a, CurrentSystem::instance());
+    window->realize();
+    if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
+    return true;
+  });
+}
+
+}  // namespace krv

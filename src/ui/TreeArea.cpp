@@ -1,0 +1,383 @@
+#include "ui/TreeArea.h"
+
+#include <X11/keysym.h>
+#include <Xm/DrawingA.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/ScrolledW.h>
+#include <Xm/Xm.h>
+
+#include <algorithm>
+
+#include "ui/Icons.h"
+
+namespace krv {
+namespace {
+
+constexpr int kMargin = 6;
+constexpr int kBoxSize = 9;
+constexpr int kGap = 4;
+
+Pixel namedColor(Widget w, const char* name, Pixel fallback) {
+  XColor color, exact;
+  Colormap map = DefaultColormapOfScreen(XtScreen(w));
+  if (XAllocNamedColor(XtDisplay(w), map, name, &color, &exact)) return color.pixel;
+  return fallback;
+}
+
+}  // namespace
+
+// ----- GraphicTreeDisplay -----
+
+GraphicTreeDisplay::~GraphicTreeDisplay() {
+  for (auto& row : rows_) row->node().setGraphic(nullptr);
+}
+
+void GraphicTreeDisplay::createRow(KWDisplayTreeNode& node) {
+  auto& krv = static_cast<KRVNode&>(node);
+  rows_.push_back(area_.makeRow(krv, representation_));
+  node.setGraphic(rows_.back().get());
+  area_.markDirty();
+}
+
+void GraphicTreeDisplay::destroyRow(KWDisplayTreeNode& node) {
+  auto* row = static_cast<GraphicRow*>(node.graphic());
+  node.setGraphic(nullptr);
+  area_.markDirty();
+  if (!row) return;
+  // Rows are destroyed a subtree at a time, mostly from the end; search from there.
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
+    if (it->get() != row) continue;
+    std::swap(*it, rows_.back());
+    rows_.pop_back();
+    return;
+  }
+}
+
+void GraphicTreeDisplay::showRow(KWDisplayTreeNode&) { area_.markDirty(); }
+void GraphicTreeDisplay::hideRow(KWDisplayTreeNode&) { area_.markDirty(); }
+void GraphicTreeDisplay::relayoutFrom(KWDisplayTreeNode&) { area_.markDirty(); }
+
+void GraphicTreeDisplay::clearRows() {
+  for (auto& row : rows_) row->node().setGraphic(nullptr);
+  rows_.clear();
+  area_.markDirty();
+}
+
+void GraphicTreeDisplay::beginUpdate() { area_.beginUpdate(); }
+void GraphicTreeDisplay::endUpdate() { area_.endUpdate(); }
+
+void GraphicTreeDisplay::setRepresentation(int representation) {
+  representation_ = representation == 2 ? 2 : 0;
+  indentation_ = representation_ == 2 ? 20 : 10;
+  spacing_ = 80;
+  ratio_ = 0.5;
+  // Every row is rebuilt in the new representation.
+  for (auto& row : rows_) {
+    KRVNode& node = row->node();
+    row = area_.makeRow(node, representation_);
+    node.setGraphic(row.get());
+  }
+  area_.markDirty();
+}
+
+// ----- TreeArea -----
+
+TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
+    : system_(system), view_(view) {
+  scrolled_ = XtVaCreateManagedWidget("treeScroll", xmScrolledWindowWidgetClass, parent,
+                                      XmNscrollingPolicy, XmAUTOMATIC, nullptr);
+  area_ =
+      XtVaCreateManagedWidget("tree", xmDrawingAreaWidgetClass, scrolled_, XmNwidth, 400, XmNheight,
+                              300, XmNtraversalOn, True, XmNresizePolicy, XmRESIZE_NONE, nullptr);
+  XtAddCallback(area_, XmNexposeCallback, exposeCallback, this);
+  XtAddCallback(area_, XmNinputCallback, inputCallback, this);
+  Display* d = XtDisplay(area_);
+  font_ = XLoadQueryFont(d, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1");
+  if (!font_) font_ = XLoadQueryFont(d, "fixed");
+  if (font_) rowHeight_ = std::max(kIconSize + 4, font_->ascent + font_->descent + 4);
+  gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
+  if (font_) XSetFont(d, gc_, font_->fid);
+  Pixel white = WhitePixelOfScreen(XtScreen(area_));
+  XtVaSetValues(area_, XmNbackground, white, nullptr);
+  system_.setRootDisplayFactory(
+      [this](KRVNode& root) { return attachOnAdd_ ? sectionFor(root) : nullptr; });
+}
+
+TreeArea::~TreeArea() {
+  system_.setRootDisplayFactory(nullptr);
+  Display* d = XtDisplay(area_);
+  if (font_) XFreeFont(d, font_);
+  if (gc_) XFreeGC(d, gc_);
+}
+
+KWTreeDisplay* TreeArea::sectionFor(KRVNode&) {
+  auto section = std::make_unique<GraphicTreeDisplay>(*this);
+  section->setRepresentation(view_.TreeRepresentation);
+  sections_.push_back(std::move(section));
+  return sections_.back().get();
+}
+
+void TreeArea::detachAll() {
+  beginUpdate();
+  for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
+  sections_.clear();
+  visible_.clear();
+  dirty_ = true;
+  endUpdate();
+}
+
+void TreeArea::close() {
+  closing_ = true;
+  detachAll();
+}
+
+void TreeArea::attachAll() {
+  beginUpdate();
+  // The rows built now already follow the current label switches.
+  builtTypeNames_ = view_.ShowTypeName;
+  builtVirtuality_ = view_.ShowVirtuality;
+  builtFileNames_ = view_.ShowFileNames;
+  system_.walk([this](KRVNode& node) {
+    node.setViewHidden(!shownByViewOptions(node, view_));
+    return true;
+  });
+  for (const auto& root : system_.roots())
+    if (!root->display()) root->attachDisplay(sectionFor(*root));
+  endUpdate();
+}
+
+std::unique_ptr<GraphicRow> TreeArea::makeRow(KRVNode& node, int representation) {
+  RowContent content = rowContentFor(node, view_);
+  std::unique_ptr<GraphicRow> row;
+  if (representation == 2)
+    row = std::make_unique<GraphicTreeNode>(node, std::move(content));
+  else
+    row = std::make_unique<GraphicTreeList>(node, std::move(content));
+  auto width = [this](const std::string& s) {
+    return font_ ? XTextWidth(font_, s.data(), static_cast<int>(s.size())) : 0;
+  };
+  row->labelWidth = width(row->content().label);
+  row->statusWidth = width(row->content().status);
+  row->fileWidth = width(row->content().fileName);
+  ++rowsBuilt_;
+  return row;
+}
+
+void TreeArea::viewChanged() {
+  bool labelsChanged = builtTypeNames_ != view_.ShowTypeName ||
+                       builtVirtuality_ != view_.ShowVirtuality ||
+                       builtFileNames_ != view_.ShowFileNames;
+  builtTypeNames_ = view_.ShowTypeName;
+  builtVirtuality_ = view_.ShowVirtuality;
+  builtFileNames_ = view_.ShowFileNames;
+  beginUpdate();
+  for (auto& section : sections_)
+    if (labelsChanged || section->representation() != view_.TreeRepresentation)
+      section->setRepresentation(view_.TreeRepresentation);
+  applyViewOptions(system_, view_);
+  endUpdate();
+}
+
+void TreeArea::endUpdate() {
+  if (updateDepth_ > 0) --updateDepth_;
+  if (updateDepth_ > 0 || !dirty_ || closing_) return;
+  dirty_ = false;
+  layout();
+  redraw();
+}
+
+// Places the shown rows in forest order: a hidden row's subtree has no shown row.
+void TreeArea::layout() {
+  ++layouts_;
+  visible_.clear();
+  int widest = 0;
+  for (const auto& root : system_.roots()) {
+    auto* section = static_cast<GraphicTreeDisplay*>(root->display());
+    int indentation = section ? section->indentation() : 20;
+    root->KWTreeNode::walk([&](KWTreeNode& tn) {
+      auto& n = static_cast<KRVNode&>(tn);
+      if (!n.rowShown() || !n.graphic()) return false;
+      int depth = n.depth();
+      visible_.push_back({static_cast<GraphicRow*>(n.graphic()), depth, indentation});
+      const GraphicRow& row = *visible_.back().row;
+      widest = std::max(widest, kMargin + depth * indentation + kBoxSize + kGap + kIconSize + kGap +
+                                    row.labelWidth + row.statusWidth);
+      return true;
+    });
+  }
+  fileColumn_ = widest + 40;
+  int fileWidest = 0;
+  for (const Placed& p : visible_) fileWidest = std::max(fileWidest, p.row->fileWidth);
+  Dimension width = static_cast<Dimension>(std::max(400, fileColumn_ + fileWidest + kMargin));
+  Dimension height =
+      static_cast<Dimension>(std::max<size_t>(300, visible_.size() * rowHeight_ + 2 * kMargin));
+  XtVaSetValues(area_, XmNwidth, width, XmNheight, height, nullptr);
+}
+
+void TreeArea::redraw() {
+  if (XtIsRealized(area_)) XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
+}
+
+void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
+  auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(call);
+  if (!cb->event || cb->event->type != Expose) return;
+  XExposeEvent& ev = cb->event->xexpose;
+  static_cast<TreeArea*>(self)->paint(ev.y, ev.y + ev.height);
+}
+
+void TreeArea::paint(int top, int bottom) {
+  if (visible_.empty()) return;
+  int first = std::max(0, (top - kMargin) / rowHeight_);
+  int last = std::min<int>(static_cast<int>(visible_.size()) - 1, (bottom - kMargin) / rowHeight_);
+  for (int i = first; i <= last; ++i) paintRow(visible_[i], kMargin + i * rowHeight_);
+}
+
+void TreeArea::paintRow(const Placed& placed, int y) {
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  const GraphicRow& row = *placed.row;
+  KRVNode& node = row.node();
+  int x = kMargin + placed.depth * placed.indentation;
+  Pixel black = BlackPixelOfScreen(XtScreen(area_));
+  if (row.drawsLines()) paintLines(placed, y);
+  XSetForeground(d, gc_, black);
+  if (hasShowableChild(node)) {
+    int by = y + (rowHeight_ - kBoxSize) / 2;
+    XDrawRectangle(d, w, gc_, x, by, kBoxSize - 1, kBoxSize - 1);
+    XDrawLine(d, w, gc_, x + 2, by + kBoxSize / 2, x + kBoxSize - 3, by + kBoxSize / 2);
+    if (!node.expanded())
+      XDrawLine(d, w, gc_, x + kBoxSize / 2, by + 2, x + kBoxSize / 2, by + kBoxSize - 3);
+  }
+  x += kBoxSize + kGap;
+  IconPicture pic = iconPicture(area_, row.content().iconClass, row.content().picture);
+  int iy = y + (rowHeight_ - kIconSize) / 2;
+  if (pic.pixmap) {
+    XSetClipMask(d, gc_, pic.mask);
+    XSetClipOrigin(d, gc_, x, iy);
+    XCopyArea(d, pic.pixmap, w, gc_, 0, 0, kIconSize, kIconSize, x, iy);
+    XSetClipMask(d, gc_, 0);
+  }
+  x += kIconSize + kGap;
+  int baseline = y + (rowHeight_ + (font_ ? font_->ascent - font_->descent : 8)) / 2;
+  const RowContent& c = row.content();
+  if (&node == system_.selectedNode()) {
+    XSetForeground(d, gc_, namedColor(area_, "#b8d0f8", black));
+    XFillRectangle(d, w, gc_, x - 2, y + 1, row.labelWidth + 4, rowHeight_ - 2);
+    XSetForeground(d, gc_, black);
+  }
+  XDrawString(d, w, gc_, x, baseline, c.label.data(), static_cast<int>(c.label.size()));
+  if (!c.status.empty()) {
+    XSetForeground(d, gc_, namedColor(area_, "#c00000", black));
+    XDrawString(d, w, gc_, x + row.labelWidth, baseline, c.status.data(),
+                static_cast<int>(c.status.size()));
+  }
+  if (!c.fileName.empty()) {
+    XSetForeground(d, gc_, namedColor(area_, "#606060", black));
+    XDrawString(d, w, gc_, fileColumn_, baseline, c.fileName.data(),
+                static_cast<int>(c.fileName.size()));
+  }
+  XSetForeground(d, gc_, black);
+}
+
+// The lines of a tree: from the parent's column to the row, and down past the rows of later
+// siblings of the node and of its ancestors.
+void TreeArea::paintLines(const Placed& placed, int y) {
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  XSetForeground(d, gc_, namedColor(area_, "#808080", BlackPixelOfScreen(XtScreen(area_))));
+  auto hasLaterShownSibling = [](const KRVNode& n) {
+    const KRVNode* p = n.parentNode();
+    if (!p) return false;
+    for (size_t i = n.indexInParent() + 1; i < p->childCount(); ++i)
+      if (p->child(i)->rowShown()) return true;
+    return false;
+  };
+  const KRVNode* n = &placed.row->node();
+  int mid = y + rowHeight_ / 2;
+  int ind = placed.indentation;
+  for (int level = placed.depth; level > 0 && n; --level, n = n->parentNode()) {
+    int lx = kMargin + (level - 1) * ind + kBoxSize / 2;
+    bool later = hasLaterShownSibling(*n);
+    if (level == placed.depth) {
+      XDrawLine(d, w, gc_, lx, y, lx, later ? y + rowHeight_ : mid);
+      XDrawLine(d, w, gc_, lx, mid, kMargin + level * ind - 1, mid);
+    } else if (later) {
+      XDrawLine(d, w, gc_, lx, y, lx, y + rowHeight_);
+    }
+  }
+}
+
+int TreeArea::rowAt(int y) const {
+  if (y < kMargin) return -1;
+  int i = (y - kMargin) / rowHeight_;
+  return i < static_cast<int>(visible_.size()) ? i : -1;
+}
+
+int TreeArea::indexOf(const KRVNode* node) const {
+  for (size_t i = 0; i < visible_.size(); ++i)
+    if (&visible_[i].row->node() == node) return static_cast<int>(i);
+  return -1;
+}
+
+void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
+  auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(call);
+  auto* area = static_cast<TreeArea*>(self);
+  if (!cb->event) return;
+  if (cb->event->type == ButtonPress) area->handleButton(cb->event->xbutton, cb->event);
+  // The pop-up is posted on release, so that a click leaves it up until the next click.
+  if (cb->event->type == ButtonRelease && cb->event->xbutton.button == Button3)
+    area->handlePopup(cb->event->xbutton, cb->event);
+  if (cb->event->type == KeyPress) area->handleKey(cb->event->xkey);
+}
+
+void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
+  XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
+  int i = rowAt(ev.y);
+  if (i < 0) return;
+  const Placed& p = visible_[i];
+  KRVNode& node = p.row->node();
+  int boxX = kMargin + p.depth * p.indentation;
+  if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX && ev.x < boxX + kBoxSize) {
+    if (onToggle) onToggle(node);
+    return;
+  }
+  if (onSelect) onSelect(&node);
+}
+
+void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
+  int i = rowAt(ev.y);
+  if (i >= 0 && onPopup) onPopup(visible_[i].row->node(), raw);
+}
+
+void TreeArea::handleKey(XKeyEvent& ev) {
+  KeySym sym = XLookupKeysym(&ev, 0);
+  int i = indexOf(system_.selectedNode());
+  KRVNode* selected = system_.selectedNode();
+  if (sym == XK_Down || sym == XK_Up) {
+    int next = i < 0 ? 0 : i + (sym == XK_Down ? 1 : -1);
+    if (next >= 0 && next < static_cast<int>(visible_.size()) && onSelect) {
+      onSelect(&visible_[next].row->node());
+      scrollTo(visible_[next].row->node());
+    }
+    return;
+  }
+  if (!selected || !hasShowableChild(*selected) || !onToggle) return;
+  if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
+    onToggle(*selected);
+}
+
+void TreeArea::scrollTo(const KRVNode& node) {
+  int i = indexOf(&node);
+  if (i < 0) return;
+  Widget vbar = nullptr;
+  XtVaGetValues(scrolled_, XmNverticalScrollBar, &vbar, nullptr);
+  if (!vbar) return;
+  int value = 0, slider = 0, maximum = 0;
+  XtVaGetValues(vbar, XmNvalue, &value, XmNsliderSize, &slider, XmNmaximum, &maximum, nullptr);
+  int y = kMargin + i * rowHeight_;
+  if (y >= value && y + rowHeight_ <= value + slider) return;
+  int target = std::clamp(y - slider / 2, 0, std::max(0, maximum - slider));
+  XmScrollBarSetValues(vbar, target, slider, 0, 0, True);
+}
+
+}  // namespace krv

@@ -1,0 +1,156 @@
+// The main window's tree area: one display section (GraphicTreeDisplay) per root of the
+// system, all drawn in one scrolled drawing area. Row changes only mark the area; it lays out
+// and redraws once when the outermost update ends.
+#pragma once
+
+#include <X11/Intrinsic.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "model/KRVSystem.h"
+#include "project/TreeRows.h"
+
+namespace krv {
+
+class TreeArea;
+
+// A row object: the node's row content and its drawn width. The representation decides the
+// kind: GraphicTreeNode draws the connecting lines of a tree, GraphicTreeList a flat list.
+class GraphicRow {
+ public:
+  GraphicRow(KRVNode& node, RowContent content) : node_(node), content_(std::move(content)) {}
+  virtual ~GraphicRow() = default;
+  virtual bool drawsLines() const = 0;
+  KRVNode& node() const { return node_; }
+  const RowContent& content() const { return content_; }
+  int labelWidth = 0;
+  int statusWidth = 0;
+  int fileWidth = 0;
+
+ private:
+  KRVNode& node_;
+  RowContent content_;
+};
+
+class GraphicTreeNode final : public GraphicRow {
+ public:
+  using GraphicRow::GraphicRow;
+  bool drawsLines() const override { return true; }
+};
+
+class GraphicTreeList final : public GraphicRow {
+ public:
+  using GraphicRow::GraphicRow;
+  bool drawsLines() const override { return false; }
+};
+
+// The display of one root. Creating a row asks the node for its content (createGraphic) and
+// wraps it in a row object of the section's representation.
+class GraphicTreeDisplay final : public KWTreeDisplay {
+ public:
+  explicit GraphicTreeDisplay(TreeArea& area) : area_(area) {}
+  ~GraphicTreeDisplay() override;
+
+  void createRow(KWDisplayTreeNode& node) override;
+  void destroyRow(KWDisplayTreeNode& node) override;
+  void showRow(KWDisplayTreeNode& node) override;
+  void hideRow(KWDisplayTreeNode& node) override;
+  void relayoutFrom(KWDisplayTreeNode& node) override;
+  void clearRows() override;
+  void beginUpdate() override;
+  void endUpdate() override;
+
+  // 0 List, 2 Tree; the indentation per level follows (10 and 20).
+  void setRepresentation(int representation);
+  int representation() const { return representation_; }
+  int indentation() const { return indentation_; }
+
+ private:
+  TreeArea& area_;
+  std::vector<std::unique_ptr<GraphicRow>> rows_;  // owned; nodes point at theirs
+  int representation_ = 0;
+  int indentation_ = 20;
+  int spacing_ = 40;
+  double ratio_ = 0.5;
+};
+
+class TreeArea {
+ public:
+  TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view);
+  ~TreeArea();
+  Widget widget() const { return scrolled_; }
+  Widget drawingArea() const { return area_; }
+
+  // The display section of a new root (the system's root display factory).
+  KWTreeDisplay* sectionFor(KRVNode& root);
+  // Takes every root off its section and drops the sections, before the forest is replaced.
+  void detachAll();
+  // The widgets are going: the rows are taken down without drawing.
+  void close();
+  // Gives every root without a display its section, with the view options' visibility.
+  void attachAll();
+  // Whether a root added to the system gets its section at once (off while a file is read, so
+  // that the rows are built once the whole forest stands).
+  void setAttachOnAdd(bool on) { attachOnAdd_ = on; }
+  // The view options changed: rows are rebuilt when the representation or a label switch
+  // changed, and visibility is recomputed.
+  void viewChanged();
+
+  void beginUpdate() { ++updateDepth_; }
+  void endUpdate();
+  void markDirty() { dirty_ = true; }
+  std::unique_ptr<GraphicRow> makeRow(KRVNode& node, int representation);
+
+  std::function<void(KRVNode*)> onSelect;
+  std::function<void(KRVNode&)> onToggle;
+  std::function<void(KRVNode&, XEvent*)> onPopup;
+
+  // How often the area laid out and how many rows it built (for the benchmark).
+  long layouts() const { return layouts_; }
+  long rowsBuilt() const { return rowsBuilt_; }
+  size_t visibleRows() const { return visible_.size(); }
+  void redraw();
+  void scrollTo(const KRVNode& node);
+
+ private:
+  struct Placed {
+    GraphicRow* row;
+    int depth;
+    int indentation;
+  };
+  static void exposeCallback(Widget, XtPointer self, XtPointer call);
+  static void inputCallback(Widget, XtPointer self, XtPointer call);
+  void layout();
+  void paint(int top, int bottom);
+  void paintRow(const Placed& placed, int y);
+  void paintLines(const Placed& placed, int y);
+  void handleButton(XButtonEvent& ev, XEvent* raw);
+  void handlePopup(XButtonEvent& ev, XEvent* raw);
+  void handleKey(XKeyEvent& ev);
+  int rowAt(int y) const;
+  int indexOf(const KRVNode* node) const;
+
+  KRVSystem& system_;
+  const ViewOptions& view_;
+  Widget scrolled_ = nullptr;
+  Widget area_ = nullptr;
+  GC gc_ = nullptr;
+  XFontStruct* font_ = nullptr;
+  std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
+  std::vector<Placed> visible_;
+  int rowHeight_ = 20;
+  int fileColumn_ = 0;
+  int updateDepth_ = 0;
+  bool dirty_ = false;
+  bool attachOnAdd_ = true;
+  bool closing_ = false;
+  long layouts_ = 0;
+  long rowsBuilt_ = 0;
+  bool builtTypeNames_ = false;
+  bool builtVirtuality_ = true;
+  bool builtFileNames_ = true;
+};
+
+}  // namespace krv

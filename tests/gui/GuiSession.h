@@ -1,0 +1,178 @@
+// Drives the real trellisor program in a private Xvfb with synthetic X events (xdotool) and
+// keeps screenshots under build/gui-artifacts for a person to look at.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/Xvfb.h"
+
+namespace krv::test {
+
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs a shell command line; its standard output and exit code.
+inline std::string shell(const std::string& command, int* code = nullptr) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  if (code) *code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+inline std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class GuiSession {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::seconds kDeadline{30};
+
+  explicit GuiSession(std::string artefactPrefix) : prefix_(std::move(artefactPrefix)) {
+    std::filesystem::create_directories(artefactDir());
+  }
+  ~GuiSession() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool ok() const { return xvfb_.ok(); }
+  static std::string artefactDir() { return KRV_BINARY_DIR "/gui-artifacts"; }
+  static std::string bin() {
+    const char* b = std::getenv("KRV_BIN");
+    return b ? b : KRV_BINARY_DIR "/bin";
+  }
+
+  bool start(const std::string& dir, const std::string& systemFile) {
+    std::string program = bin() + "/trellisor";
+    std::string display = "DISPLAY=" + xvfb_.display();
+    std::string home = "HOME=" + dir;
+    const char* argv[] = {program.c_str(), systemFile.c_str(), nullptr};
+    // A clean environment (no user preferences), but the sanitizers keep their settings.
+    std::vector<std::string> env = {display, home, "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<const char*> envp;
+    for (const std::string& e : env) envp.push_back(e.c_str());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, (dir + "/trellisor.out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
+                         const_cast<char**>(envp.data()));
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = 0;
+    return rc == 0;
+  }
+
+  std::string xdo(const std::string& args, int* code = nullptr) {
+    return shell("DISPLAY=" + xvfb_.display() + " xdotool " + args + " 2>/dev/null", code);
+  }
+
+  // The id of the window whose name matches pattern (xdotool's regular expression), polled
+  // until the deadline; empty when none appeared.
+  std::string waitWindow(const std::string& pattern) {
+    auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      int code = 0;
+      std::string out = xdo("search --onlyvisible --name " + quote(pattern), &code);
+      if (code == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+      if (!running()) return {};
+    }
+    return {};
+  }
+
+  bool waitWindowGone(const std::string& pattern) {
+    auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      int code = 0;
+      std::string out = xdo("search --onlyvisible --name " + quote(pattern), &code);
+      if (out.empty()) return true;
+    }
+    return false;
+  }
+
+  void focus(const std::string& window) { xdo("windowfocus --sync " + window); }
+  void keys(const std::string& keys) { xdo("key --clearmodifiers " + keys); }
+  void type(const std::string& text) { xdo("type --delay 10 " + quote(text)); }
+
+  // A screenshot of window kept as <prefix>-<name>.png; its path.
+  std::string shot(const std::string& window, const std::string& name) {
+    std::string path = artefactDir() + "/" + prefix_ + "-" + name + ".png";
+    shell("import -display " + xvfb_.display() + " -window " + window + " " + quote(path) +
+          " 2>/dev/null");
+    return path;
+  }
+
+  static bool samePicture(const std::string& a, const std::string& b) {
+    int code = 0;
+    shell("compare -metric AE " + quote(a) + " " + quote(b) + " null: 2>/dev/null", &code);
+    return code == 0;
+  }
+
+  // Screenshots window until the picture differs from (or, with same, equals) reference; the
+  // last screenshot is kept as name. False when the deadline passed first.
+  bool waitPicture(const std::string& window, const std::string& reference, const std::string& name,
+                   bool same = false) {
+    auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end) {
+      std::string now = shot(window, name);
+      if (samePicture(now, reference) == same) return true;
+    }
+    return false;
+  }
+
+  bool running() {
+    if (pid_ <= 0) return false;
+    int st = 0;
+    pid_t r = waitpid(pid_, &st, WNOHANG);
+    if (r == 0) return true;
+    exitCode_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    pid_ = 0;
+    return false;
+  }
+
+  // Waits for the program to end; its exit code, -2 when it still runs at the deadline.
+  int waitExit() {
+    auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end)
+      if (!running()) return exitCode_;
+    return -2;
+  }
+
+ private:
+  Xvfb xvfb_;
+  std::string prefix_;
+  pid_t pid_ = 0;
+  int exitCode_ = -1;
+};
+
+}  // namespace krv::test

@@ -1,0 +1,217 @@
+// The main window as a user drives it: the real program under a private Xvfb, keys and clicks
+// through XTest, screenshots kept for a person to look at.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "gui/GuiSession.h"
+
+namespace krv::test {
+namespace {
+
+// A fresh copy of the demo system in its own directory.
+std::string copyDemo(const std::string& name) {
+  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
+                        std::filesystem::copy_options::recursive);
+  return dir;
+}
+
+// The group reference lines carry the group file's modification time, which each save renews.
+std::string withoutGroupTimes(const std::string& text) {
+  static const std::regex groupLine(R"((\n\d+ 38 \S+ \S+ \d+ )\d+)");
+  return std::regex_replace(text, groupLine, "$1T");
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
+  GuiSession gui("session");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("session");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(win);
+  std::string opened = gui.shot(win, "01-opened");
+
+  // Select the second row (the Demo system), collapse it and expand it again.
+  gui.keys("Down Down");
+  ASSERT_TRUE(gui.waitPicture(win, opened, "02-selected"));
+  std::string selected = gui.shot(win, "02-selected");
+  gui.keys("Left");
+  ASSERT_TRUE(gui.waitPicture(win, selected, "03-collapsed"));
+  gui.keys("Right");
+  EXPECT_TRUE(gui.waitPicture(win, selected, "04-expanded", true))
+      << "expanding did not restore the rows";
+
+  // Page rows, type names, then the Tree representation and back to List.
+  gui.keys("ctrl+p");
+  ASSERT_TRUE(gui.waitPicture(win, selected, "05-pages"));
+  std::string pages = gui.shot(win, "05-pages");
+  gui.keys("ctrl+t");
+  ASSERT_TRUE(gui.waitPicture(win, pages, "06-type-names"));
+  std::string list = gui.shot(win, "06-type-names");
+  gui.keys("ctrl+r");
+  ASSERT_TRUE(gui.waitPicture(win, list, "07-tree")) << "Tree draws as List does";
+  gui.keys("ctrl+r");
+  EXPECT_TRUE(gui.waitPicture(win, list, "08-list-again", true));
+
+  // Save As into a new file.
+  gui.keys("ctrl+a");
+  std::string dialog = gui.waitWindow("^Save System File$");
+  ASSERT_FALSE(dialog.empty());
+  gui.focus(dialog);
+  gui.shot(dialog, "09-save-as");
+  gui.type("saved.krv");
+  gui.keys("Return");
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - saved\\.krv$").empty());
+
+  std::string saved = readFile(dir + "/saved.krv");
+  // With a display, saving also records the window's place.
+  EXPECT_TRUE(std::regex_match(readFile(dir + "/saved.krv.state"),
+                               std::regex("TreMainWindow -?\\d+ -?\\d+ \\d+ \\d+\n")))
+      << readFile(dir + "/saved.krv.state");
+  EXPECT_TRUE(contains(saved, "\nShowPages=True\n")) << saved;
+  EXPECT_TRUE(contains(saved, "\nShowTypeName=True\n")) << saved;
+  EXPECT_FALSE(contains(readFile(dir + "/demo.krv"), "ShowPages")) << "the original changed";
+  // The batch writer writes the same system identically.
+  std::filesystem::copy_file(dir + "/saved.krv", dir + "/resaved.krv");
+  int code = -1;
+  shell("cd " + quote(dir) + " && env -u DISPLAY " + gui.bin() +
+            "/trellisor -resave resaved.krv >/dev/null 2>&1",
+        &code);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(withoutGroupTimes(readFile(dir + "/resaved.krv")), withoutGroupTimes(saved));
+
+  // Open the original again; nothing is unsaved, so no question comes first.
+  gui.focus(win);
+  gui.keys("ctrl+o");
+  dialog = gui.waitWindow("^Open System File$");
+  ASSERT_FALSE(dialog.empty());
+  gui.focus(dialog);
+  gui.type("demo.krv");
+  gui.keys("Return");
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv$").empty());
+  gui.shot(win, "10-reopened");
+
+  // Saved, so Exit asks nothing.
+  gui.focus(win);
+  gui.keys("ctrl+q");
+  EXPECT_EQ(gui.waitExit(), 0);
+}
+
+TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
+  GuiSession gui("exit");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("exit");
+  // A document whose file is gone shows why after its label.
+  std::filesystem::remove(dir + "/notes.txt");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(win);
+  std::string opened = gui.shot(win, "01-missing-file");
+
+  // The pop-up menu of the Demo row (second row); its Collapse entry collapses the row.
+  gui.xdo("mousemove --window " + win + " 80 97 click 3");
+  ASSERT_TRUE(gui.waitPicture(win, opened, "02-popup"));
+  std::string popup = gui.shot(win, "02-popup");
+  gui.xdo("mousemove --window " + win + " 112 280 click 1");
+  ASSERT_TRUE(gui.waitPicture(win, popup, "03-popup-collapsed"));
+  std::string collapsed = gui.shot(win, "03-popup-collapsed");
+
+  gui.keys("ctrl+p");
+  ASSERT_TRUE(gui.waitPicture(win, collapsed, "04-modified"));
+
+  // Cancel keeps the program running with the change.
+  gui.keys("ctrl+q");
+  std::string question = gui.waitWindow("^Trellisor$");
+  ASSERT_FALSE(question.empty());
+  gui.focus(question);
+  gui.shot(question, "05-question");
+  gui.keys("Escape");
+  ASSERT_TRUE(gui.waitWindowGone("^Trellisor$"));
+  EXPECT_TRUE(gui.running());
+  EXPECT_FALSE(contains(readFile(dir + "/demo.krv"), "ShowPages=True"));
+
+  // The first answer saves, then the program ends.
+  gui.focus(win);
+  gui.keys("ctrl+q");
+  question = gui.waitWindow("^Trellisor$");
+  ASSERT_FALSE(question.empty());
+  gui.focus(question);
+  gui.keys("Return");
+  EXPECT_EQ(gui.waitExit(), 0);
+  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+}
+
+}  // namespace
+}  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+TEST(MainWindow, StoredPlaceIsTakenWhenMoveWindowIsOn) {
+  struct Case {
+    const char* preference;
+    const char* expectedSize;
+  } cases[] = {
+      {"Trellisor*MoveWindow: on\n", "Geometry: 600x400"},
+      {"Trellisor*MoveWindow: off\n", "Geometry: 720x520"},
+  };
+  for (const Case& c : cases) {
+    GuiSession gui("move");
+    ASSERT_TRUE(gui.ok());
+    std::string dir = copyDemo("move");
+    std::ofstream(dir + "/.krvpref") << c.preference;
+    std::ofstream(dir + "/demo.krv.state") << "TreMainWindow 50 60 600 400\n";
+    ASSERT_TRUE(gui.start(dir, "demo.krv"));
+    std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+    ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+    std::string geometry;
+    auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+    while (GuiSession::Clock::now() < end && !contains(geometry, c.expectedSize))
+      geometry = gui.xdo("getwindowgeometry " + win);
+    EXPECT_TRUE(contains(geometry, c.expectedSize)) << c.preference << geometry;
+  }
+}
+
+}  // namespace
+}  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
+  GuiSession gui("view-options");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("view-options");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  std::string before = gui.shot(win, "01-before");
+  // View menu, then its last entry.
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 120 147 click 1");
+  std::string dialog = gui.waitWindow("^View Options$");
+  ASSERT_FALSE(dialog.empty());
+  gui.shot(dialog, "02-dialog");
+  gui.xdo("mousemove --window " + dialog + " 200 113 click 1");  // ShowPages
+  gui.xdo("mousemove --window " + dialog + " 44 326 click 1");   // OK
+  ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
+  ASSERT_TRUE(gui.waitPicture(win, before, "03-pages"));
+  gui.focus(win);
+  gui.keys("ctrl+s");
+  auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "ShowPages=True"))
+    ;
+  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+}
+
+}  // namespace
+}  // namespace krv::test
