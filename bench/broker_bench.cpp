@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "RatioReporter.h"
 #include "app/OutputStreams.h"
 #include "comm/BodyCodec.h"
 #include "comm/MessageCatalog.h"
@@ -219,30 +220,9 @@ BENCHMARK(BM_PingPong)->UseRealTime();
 BENCHMARK(BM_BrokerRoundTrip)->UseRealTime();
 BENCHMARK(BM_FanOutTo10)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ping = perIteration_.find("BM_PingPong/real_time");
-    auto relay = perIteration_.find("BM_BrokerRoundTrip/real_time");
-    if (ping == perIteration_.end() || relay == perIteration_.end() || ping->second <= 0) return;
-    std::printf("round trip through the broker: %.2f us, ping-pong: %.2f us, ratio %.2f\n",
-                relay->second / 1000, ping->second / 1000, relay->second / ping->second);
-  }
-
- private:
-  std::map<std::string, double> perIteration_;
-};
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return krv::bench::runWithRatios(
+      argc, argv, {{"BM_BrokerRoundTrip/real_time", "BM_PingPong/real_time", 3.5}});
 }

@@ -2,6 +2,8 @@
 // version, heading and page order, against a floor measured in the same run: opening each file,
 // reading its header and three blocks with pread, and closing it.
 #include <benchmark/benchmark.h>
+
+#include "RatioReporter.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -107,34 +109,10 @@ BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanWithPageOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto floor = perIteration_.find("BM_Floor/real_time");
-    if (floor == perIteration_.end() || floor->second <= 0) return;
-    for (const char* name : {"BM_ScanDirectory/real_time", "BM_ScanWithPageOrder/real_time"}) {
-      auto it = perIteration_.find(name);
-      if (it == perIteration_.end()) continue;
-      std::printf("%s: %.2f ms for %d files, floor %.2f ms, ratio %.2f\n", name, it->second, kFiles,
-                  floor->second, it->second / floor->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> perIteration_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return krv::bench::runWithRatios(argc, argv,
+                                   {{"BM_ScanDirectory/real_time", "BM_Floor/real_time", 3.0},
+                                    {"BM_ScanWithPageOrder/real_time", "BM_Floor/real_time", 3.0}});
 }

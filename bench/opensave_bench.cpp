@@ -2,6 +2,8 @@
 // file, page nodes rebuilt), against floors measured in the same run: reading the bytes of the
 // same files, and writing the bytes the save writes to as many files with fsync.
 #include <benchmark/benchmark.h>
+
+#include "RatioReporter.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -178,34 +180,10 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    report("BM_Open/real_time", "BM_ReadFloor/real_time", 3.0);
-    report("BM_Save/real_time", "BM_WriteFloor/real_time", 2.0);
-  }
-
- private:
-  void report(const char* name, const char* floorName, double target) {
-    auto it = perIteration_.find(name), floor = perIteration_.find(floorName);
-    if (it == perIteration_.end() || floor == perIteration_.end() || floor->second <= 0) return;
-    std::printf("%s: %.2f ms, floor %.2f ms, ratio %.2f (target %.1f)\n", name, it->second,
-                floor->second, it->second / floor->second, target);
-  }
-  std::map<std::string, double> perIteration_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return krv::bench::runWithRatios(argc, argv,
+                                   {{"BM_Open/real_time", "BM_ReadFloor/real_time", 3.0},
+                                    {"BM_Save/real_time", "BM_WriteFloor/real_time", 2.0}});
 }
