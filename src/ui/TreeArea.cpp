@@ -122,6 +122,7 @@ void TreeArea::detachAll() {
   for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
   sections_.clear();
   visible_.clear();
+  linkRows_.clear();
   dirty_ = true;
   endUpdate();
 }
@@ -147,6 +148,11 @@ void TreeArea::attachAll() {
 }
 
 std::unique_ptr<GraphicRow> TreeArea::makeRow(KRVNode& node, int representation) {
+  ++rowsBuilt_;
+  return buildRow(node, representation);
+}
+
+std::unique_ptr<GraphicRow> TreeArea::buildRow(KRVNode& node, int representation) {
   RowContent content = rowContentFor(node, view_);
   std::unique_ptr<GraphicRow> row;
   if (representation == 2)
@@ -159,7 +165,6 @@ std::unique_ptr<GraphicRow> TreeArea::makeRow(KRVNode& node, int representation)
   row->labelWidth = width(row->content().label);
   row->statusWidth = width(row->content().status);
   row->fileWidth = width(row->content().fileName);
-  ++rowsBuilt_;
   return row;
 }
 
@@ -175,6 +180,7 @@ void TreeArea::viewChanged() {
     if (labelsChanged || section->representation() != view_.TreeRepresentation)
       section->setRepresentation(view_.TreeRepresentation);
   applyViewOptions(system_, view_);
+  markDirty();  // link rows follow the options without any tree row changing
   endUpdate();
 }
 
@@ -190,6 +196,7 @@ void TreeArea::endUpdate() {
 void TreeArea::layout() {
   ++layouts_;
   visible_.clear();
+  linkRows_.clear();
   int widest = 0;
   for (const auto& root : system_.roots()) {
     auto* section = static_cast<GraphicTreeDisplay*>(root->display());
@@ -202,6 +209,7 @@ void TreeArea::layout() {
       const GraphicRow& row = *visible_.back().row;
       widest = std::max(widest, kMargin + depth * indentation + kBoxSize + kGap + kIconSize + kGap +
                                     row.labelWidth + row.statusWidth);
+      placeLinkRows(n, depth + 1, indentation, section ? section->representation() : 0, &widest);
       return true;
     });
   }
@@ -212,6 +220,22 @@ void TreeArea::layout() {
   Dimension height =
       static_cast<Dimension>(std::max<size_t>(300, visible_.size() * rowHeight_ + 2 * kMargin));
   XtVaSetValues(area_, XmNwidth, width, XmNheight, height, nullptr);
+}
+
+// A document's dependency links are not tree children; their rows follow the document's row
+// while it is open. They are rebuilt with every layout, so no row outlives its link.
+void TreeArea::placeLinkRows(KRVNode& node, int depth, int indentation, int representation,
+                             int* widest) {
+  if (!view_.ShowDependencies || !node.expanded()) return;
+  const OFileNode* file = asFileNode(&node);
+  if (!file) return;
+  for (const auto& link : file->links()) {
+    linkRows_.push_back(buildRow(*link, representation));
+    visible_.push_back({linkRows_.back().get(), depth, indentation});
+    const GraphicRow& row = *linkRows_.back();
+    *widest = std::max(*widest, kMargin + depth * indentation + kBoxSize + kGap + kIconSize + kGap +
+                                    row.labelWidth + row.statusWidth);
+  }
 }
 
 void TreeArea::redraw() {
@@ -336,6 +360,7 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   if (i < 0) return;
   const Placed& p = visible_[i];
   KRVNode& node = p.row->node();
+  if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
   int boxX = kMargin + p.depth * p.indentation;
   if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX && ev.x < boxX + kBoxSize) {
     if (onToggle) onToggle(node);
@@ -346,7 +371,8 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
 
 void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
   int i = rowAt(ev.y);
-  if (i >= 0 && onPopup) onPopup(visible_[i].row->node(), raw);
+  if (i >= 0 && onPopup && visible_[i].row->node().kind() != NodeKind::kLink)
+    onPopup(visible_[i].row->node(), raw);
 }
 
 void TreeArea::handleKey(XKeyEvent& ev) {
@@ -354,7 +380,11 @@ void TreeArea::handleKey(XKeyEvent& ev) {
   int i = indexOf(system_.selectedNode());
   KRVNode* selected = system_.selectedNode();
   if (sym == XK_Down || sym == XK_Up) {
-    int next = i < 0 ? 0 : i + (sym == XK_Down ? 1 : -1);
+    int step = sym == XK_Down ? 1 : -1;
+    int next = i < 0 ? 0 : i + step;
+    while (next >= 0 && next < static_cast<int>(visible_.size()) &&
+           visible_[next].row->node().kind() == NodeKind::kLink)
+      next += step;
     if (next >= 0 && next < static_cast<int>(visible_.size()) && onSelect) {
       onSelect(&visible_[next].row->node());
       scrollTo(visible_[next].row->node());

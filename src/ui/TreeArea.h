@@ -102,6 +102,7 @@ class TreeArea {
   void endUpdate();
   void markDirty() { dirty_ = true; }
   std::unique_ptr<GraphicRow> makeRow(KRVNode& node, int representation);
+  std::unique_ptr<GraphicRow> buildRow(KRVNode& node, int representation);
 
   std::function<void(KRVNode*)> onSelect;
   std::function<void(KRVNode&)> onToggle;
@@ -123,6 +124,7 @@ class TreeArea {
   static void exposeCallback(Widget, XtPointer self, XtPointer call);
   static void inputCallback(Widget, XtPointer self, XtPointer call);
   void layout();
+  void placeLinkRows(KRVNode& node, int depth, int indentation, int representation, int* widest);
   void paint(int top, int bottom);
   void paintRow(const Placed& placed, int y);
   void paintLines(const Placed& placed, int y);
@@ -140,6 +142,7 @@ class TreeArea {
   XFontStruct* font_ = nullptr;
   std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
   std::vector<Placed> visible_;
+  std::vector<std::unique_ptr<GraphicRow>> linkRows_;
   int rowHeight_ = 20;
   int fileColumn_ = 0;
   int updateDepth_ = 0;
