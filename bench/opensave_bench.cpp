@@ -48,7 +48,7 @@ const Corpus& corpus() {
     fs::create_directories(out.dir);
     std::string system =
         "KRV-SYSTEM-6.3\n[SOURCE-TARGET-DIRECTORY]\n[VIEWOPTIONS]\n[ANALYSEROPTIONS]\n"
-        "[MAKEOPTIONS]\n[DIAGRAMS]\n0 23 Spec %unconnected% 0 0 1 \"\"\n";
+        "[MAKEOPTIONS]\n[DIAGRAMS]\n0 23 Design %unconnected% 0 0 1 \"\"\n";
     std::string group;
     for (int i = 0; i < kDiagrams; ++i) {
       int level = 0, type = 0;

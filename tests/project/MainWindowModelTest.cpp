@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char* kSystem =
     "KRV-SYSTEM-6.3\n[DIAGRAMS]\n"
-    "0 23 Spec %unconnected% 0 0 1 \"\"\n"
+    "0 23 Design %unconnected% 0 0 1 \"\"\n"
     "1 101 Demo /x/demo.ssy 0 0 Demo \"\"\n"
     "2 1005 Worker \"first\" \"second\" 0\n"
     "2 2 Ctrl /x/ctrl.sbk 2 0 Ctrl \"\"\n"
@@ -58,7 +58,7 @@ TEST(RowContent, LabelsStatusFileNamesAndIcons) {
     const ViewOptions* view;
     RowContent expected;
   } cases[] = {
-      {"Spec", &plain, {IconClass::kDataModel, 13, "Spec", "", ": No connected file"}},
+      {"Design", &plain, {IconClass::kDataModel, 13, "Design", "", ": No connected file"}},
       {"Demo", &plain, {IconClass::kDataModel, 0, "virtual Demo", "/x/demo.ssy", ""}},
       {"Demo", &typed, {IconClass::kDataModel, 0, "virtual System Demo", "", ""}},
       {"Proc",
