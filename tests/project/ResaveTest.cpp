@@ -58,11 +58,21 @@ TEST(Resave, MigratesSystemGroupAndLinkFiles) {
             "[ENDPOINTS]\n1 (TEXT, notes.txt) \"see\" 1\n2 (SDL, demo.ssy, \"symbol 1\") "
             "\"Start\" 2\n[LINKS]\n1 2 \"describes\"\n\"\"\n");
 
-  // Now in the current format: a second run reports nothing and changes nothing.
+  // Now in the current format: a second run reports nothing and changes nothing but the time
+  // stamp of the group file, which every save renews.
+  auto withoutGroupStamp = [](std::string text) {
+    const std::string key = "texts.krg 0 ";
+    size_t at = text.find(key);
+    if (at != std::string::npos) {
+      size_t end = text.find(' ', at + key.size());
+      text.replace(at + key.size(), end - (at + key.size()), "STAMP");
+    }
+    return text;
+  };
   r = test::runTrellisor(dir.path, "-resave demo.krv");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.find("Opening 6.2"), std::string::npos) << r.out;
-  EXPECT_EQ(test::readText(dir.path + "/demo.krv"), system);
+  EXPECT_EQ(withoutGroupStamp(test::readText(dir.path + "/demo.krv")), withoutGroupStamp(system));
 }
 
 TEST(Resave, FailuresExitWithTheReason) {
