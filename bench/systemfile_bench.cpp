@@ -70,7 +70,11 @@ double bestOf(int runs, F f) {
   return best;
 }
 
-double heapMb() { return static_cast<double>(::mallinfo2().uordblks) / 1048576.0; }
+// Heap in use, including blocks the allocator took straight from the system.
+double heapMb() {
+  struct mallinfo2 m = ::mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
+}
 
 long rssKb(const char* field) {
   std::ifstream in("/proc/self/status");
@@ -80,14 +84,23 @@ long rssKb(const char* field) {
   return 0;
 }
 
+// The floors keep the best of every run here as well as of the runs at start-up: on a shared
+// machine one short series can be off by a fifth either way.
 void BM_ReadFloor(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(splitLines(gPath));
+  for (auto _ : state)
+    gReadFloor =
+        std::min(gReadFloor, bestOf(1, [] { benchmark::DoNotOptimize(splitLines(gPath)); }));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+  state.counters["best_ms"] = gReadFloor * 1e3;
 }
 
 void BM_ReadSystemFile(benchmark::State& state) {
   double best = 1e9;
   for (auto _ : state) {
+    state.PauseTiming();
+    gReadFloor =
+        std::min(gReadFloor, bestOf(1, [] { benchmark::DoNotOptimize(splitLines(gPath)); }));
+    state.ResumeTiming();
     double t0 = cpuSeconds();
     krv::KRVSystem system;
     system.setSystemFileName(gPath);
@@ -105,13 +118,16 @@ void BM_ReadSystemFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
   state.counters["best_ms"] = best * 1e3;
+  state.counters["floor_ms"] = gReadFloor * 1e3;
   state.counters["ratio_to_floor"] = best / gReadFloor;
 }
 
 void BM_WriteFloor(benchmark::State& state) {
   std::string data(gBytes, 'x');
-  for (auto _ : state) writeBytes(gPath + ".floor", data);
+  for (auto _ : state)
+    gWriteFloor = std::min(gWriteFloor, bestOf(1, [&] { writeBytes(gPath + ".floor", data); }));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * gBytes));
+  state.counters["best_ms"] = gWriteFloor * 1e3;
 }
 
 void BM_WriteSystemFile(benchmark::State& state) {
@@ -135,34 +151,53 @@ void BM_WriteSystemFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
   state.counters["best_ms"] = best * 1e3;
+  state.counters["floor_ms"] = gWriteFloor * 1e3;
   state.counters["ratio_to_floor"] = best / gWriteFloor;
 }
 
-void BM_LoadedSystemMemory(benchmark::State& state) {
+// Loads the system in this (fresh) process and prints the heap it holds and the peak size of
+// the process, so that the figures carry none of the benchmark's own buffers.
+int loadOnly(const char* path) {
   double before = heapMb();
   krv::KRVSystem system;
-  system.setSystemFileName(gPath);
+  system.setSystemFileName(path);
   {
     std::string text;
     std::string err;
-    (void)krv::readWholeFile(gPath, &text, &err);
+    (void)krv::readWholeFile(path, &text, &err);
     krv::KWStringOutputStream log;
     std::string messages;
     int status = 0;
     (void)krv::readSystemFile(text, system, true, log, &messages, &status);
   }
-  double after = heapMb();
   size_t nodes = 0;
+  system.walk([&nodes](krv::KRVNode&) {
+    ++nodes;
+    return true;
+  });
+  std::printf("%zu %.3f %.3f\n", nodes, heapMb() - before,
+              static_cast<double>(rssKb("VmHWM:")) / 1024.0);
+  return 0;
+}
+
+void BM_LoadedSystemMemory(benchmark::State& state) {
+  size_t nodes = 0;
+  double heap = 0;
+  double peak = 0;
   for (auto _ : state) {
-    nodes = 0;
-    system.walk([&nodes](krv::KRVNode&) {
-      ++nodes;
-      return true;
-    });
+    std::string command =
+        "'/proc/" + std::to_string(::getpid()) + "/exe' --load-only '" + gPath + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (!child || std::fscanf(child, "%zu %lf %lf", &nodes, &heap, &peak) != 3) {
+      state.SkipWithError("the loading process did not report");
+      if (child) ::pclose(child);
+      return;
+    }
+    ::pclose(child);
   }
   state.counters["nodes"] = static_cast<double>(nodes);
-  state.counters["loaded_heap_MB"] = after - before;
-  state.counters["peak_process_MB"] = static_cast<double>(rssKb("VmHWM:")) / 1024.0;
+  state.counters["loaded_heap_MB"] = heap;
+  state.counters["peak_process_MB"] = peak;
 }
 
 }  // namespace
@@ -174,18 +209,25 @@ BENCHMARK(BM_WriteSystemFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedSystemMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--load-only") == 0) return loadOnly(argv[2]);
   char dir[] = "/tmp/krvbenchXXXXXX";
   if (!::mkdtemp(dir)) return 1;
   gPath = std::string(dir) + "/large.krv";
-  std::string text = krv::bench::generateSystemFile(100000);
-  gBytes = text.size();
-  { std::ofstream(gPath) << text; }
+  {
+    std::string text = krv::bench::generateSystemFile(100000);
+    gBytes = text.size();
+    std::ofstream(gPath) << text;
+  }
   std::printf("system file: %zu bytes, 100000 nodes\n", gBytes);
   gReadFloor = bestOf(20, [] { benchmark::DoNotOptimize(splitLines(gPath)); });
-  std::string data(gBytes, 'x');
-  gWriteFloor = bestOf(20, [&] { writeBytes(gPath + ".floor", data); });
-  std::printf("floors (thread CPU, best of 20): read+memchr %.3f ms, write %.3f ms\n",
-              gReadFloor * 1e3, gWriteFloor * 1e3);
+  {
+    std::string data(gBytes, 'x');
+    gWriteFloor = bestOf(20, [&] { writeBytes(gPath + ".floor", data); });
+  }
+  std::printf(
+      "floors at start (thread CPU, best of 20): read+memchr %.3f ms, "
+      "write %.3f ms\n",
+      gReadFloor * 1e3, gWriteFloor * 1e3);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

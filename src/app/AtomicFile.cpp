@@ -108,8 +108,23 @@ bool readWholeFile(const std::string& path, std::string* contents, std::string* 
     if (err) *err = path + ": Not a regular file";
     return false;
   }
-  contents->clear();
-  if (st.st_size > 0) contents->reserve(static_cast<size_t>(st.st_size));
+  // Straight into the result for the size the file has now; a file that grows while it is read
+  // is taken to its end through the buffer below.
+  size_t got = 0;
+  contents->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  while (got < contents->size()) {
+    ssize_t n = ::read(fd, contents->data() + got, contents->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return fail(err, path);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  contents->resize(got);
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -20,7 +20,13 @@ std::string_view virtualityWord(int virtuality) {
 
 KRVNode::~KRVNode() {
   // A link whose target goes away must not keep a dangling pointer.
-  for (LinkNode* link : referrers_) link->target_ = nullptr;
+  if (referrers_)
+    for (LinkNode* link : *referrers_) link->target_ = nullptr;
+}
+
+const std::vector<LinkNode*>& KRVNode::referrers() const {
+  static const std::vector<LinkNode*> kNone;
+  return referrers_ ? *referrers_ : kNone;
 }
 
 void KRVNode::writeTypeName(KWOutputStream& out) const { out << typeDisplayName(type_) << ' '; }

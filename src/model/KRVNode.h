@@ -11,6 +11,7 @@
 #include "app/OutputStreams.h"
 #include "model/DocumentTypes.h"
 #include "model/KWTreeNode.h"
+#include "model/NodePool.h"
 
 namespace krv {
 
@@ -43,6 +44,9 @@ struct DocumentIdentity {
 class KRVNode : public KWDisplayTreeNode {
  public:
   ~KRVNode() override;
+
+  static void* operator new(std::size_t size) { return NodePool::allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { NodePool::release(p, size); }
 
   NodeKind kind() const { return kind_; }
   int type() const { return type_; }
@@ -88,7 +92,7 @@ class KRVNode : public KWDisplayTreeNode {
                     bool withVirtuality = false) const;
 
   // Links that point at this node; kept so that a link never outlives its target unnoticed.
-  const std::vector<LinkNode*>& referrers() const { return referrers_; }
+  const std::vector<LinkNode*>& referrers() const;
 
  protected:
   KRVNode(NodeKind kind, int type) : kind_(kind), type_(type) {}
@@ -106,7 +110,7 @@ class KRVNode : public KWDisplayTreeNode {
   bool selectionMark_ = false;
   std::string name_;
   std::unique_ptr<GroupRecord> group_;
-  std::vector<LinkNode*> referrers_;
+  std::unique_ptr<std::vector<LinkNode*>> referrers_;  // rare, so kept out of line
 };
 
 std::string_view virtualityWord(int virtuality);

@@ -18,9 +18,45 @@ bool& numberedChapterIcons() {
 }  // namespace
 
 OFileNode::~OFileNode() {
-  links_.clear();
+  // Links go first, while the node they hang under is still whole.
+  if (extras_) extras_->links.clear();
   fileName_.clear();
   hasFileError_ = false;
+}
+
+OFileNode::Extras& OFileNode::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const std::vector<std::unique_ptr<LinkNode>>& OFileNode::links() const {
+  static const std::vector<std::unique_ptr<LinkNode>> kNone;
+  return extras_ ? extras_->links : kNone;
+}
+
+const std::string& OFileNode::fileError() const {
+  static const std::string kNone;
+  return extras_ ? extras_->fileError : kNone;
+}
+
+void OFileNode::setFileError(std::string error) {
+  hasFileError_ = !error.empty();
+  if (hasFileError_ || extras_) extras().fileError = std::move(error);
+}
+
+void OFileNode::setDocName(std::string v) {
+  docSameAsName_ = v == name();
+  if (docSameAsName_) {
+    if (extras_) extras_->docName.clear();
+    return;
+  }
+  extras().docName = std::move(v);
+}
+
+void OFileNode::beforeRename() {
+  if (!docSameAsName_ || name().empty()) return;
+  extras().docName = name();
+  docSameAsName_ = false;
 }
 
 void OFileNode::setDocumentRegistry(DocumentRegistry registry) {
@@ -28,20 +64,19 @@ void OFileNode::setDocumentRegistry(DocumentRegistry registry) {
 }
 
 void OFileNode::setPendingLinks(std::string first, std::string second) {
-  if (first.empty() && second.empty()) {
-    pendingLinks_.reset();
+  hasPendingLinks_ = !first.empty() || !second.empty();
+  if (!hasPendingLinks_) {
+    if (extras_) extras_->pendingLinks = {};
     return;
   }
-  pendingLinks_ = std::make_unique<std::array<std::string, 2>>();
-  (*pendingLinks_)[0] = std::move(first);
-  (*pendingLinks_)[1] = std::move(second);
+  extras().pendingLinks[0] = std::move(first);
+  extras_->pendingLinks[1] = std::move(second);
 }
 
 std::array<std::string, 2> OFileNode::takePendingLinks() {
-  if (!pendingLinks_) return {};
-  std::array<std::string, 2> out = std::move(*pendingLinks_);
-  pendingLinks_.reset();
-  return out;
+  if (!hasPendingLinks_) return {};
+  hasPendingLinks_ = false;
+  return std::move(extras_->pendingLinks);
 }
 
 std::string_view OFileNode::editorTag() const {
@@ -69,7 +104,7 @@ void OFileNode::describeDocument(DocumentIdentity& record) const {
   if (record.connected)
     record.file = fileName_;
   else
-    record.file = openDocument_ ? openDocument_->bufferIdentity : std::string();
+    record.file = openDocument() ? openDocument()->bufferIdentity : std::string();
   record.reserved.clear();
   record.name = name();
   record.type = type();
@@ -86,10 +121,10 @@ void OFileNode::writeFileStatus(KWOutputStream& out) const {
   if (fileName_.empty()) {
     out << formatMessage(1019, ": No connected file");
   } else if (hasFileError_) {
-    out << " : " << fileError_;
+    out << " : " << fileError();
   } else if (noReferenceInParent_) {
     out << formatMessage(1020, ": No reference in parent diagram");
-  } else if (openDocument_ && openDocument_->modified) {
+  } else if (openDocument() && openDocument()->modified) {
     out << ": Diagram edited but not saved";
   }
 }
@@ -138,12 +173,14 @@ void PageNode::writeLabel(KWOutputStream& out, bool withType, bool withStatus,
 
 LinkNode::LinkNode(NodeKey, int direction, KRVNode* target)
     : KRVNode(NodeKind::kLink, -1), direction_(direction), target_(target) {
-  if (target_) target_->referrers_.push_back(this);
+  if (!target_) return;
+  if (!target_->referrers_) target_->referrers_ = std::make_unique<std::vector<LinkNode*>>();
+  target_->referrers_->push_back(this);
 }
 
 LinkNode::~LinkNode() {
-  if (!target_) return;
-  auto& refs = target_->referrers_;
+  if (!target_ || !target_->referrers_) return;
+  auto& refs = *target_->referrers_;
   for (auto it = refs.begin(); it != refs.end(); ++it) {
     if (*it == this) {
       refs.erase(it);

@@ -41,39 +41,35 @@ class OFileNode : public KRVNode {
 
   const std::string& fileName() const { return fileName_; }
   void setFileName(std::string path) { fileName_ = std::move(path); }
-  const std::string& fileError() const { return fileError_; }
-  void setFileError(std::string error) {
-    fileError_ = std::move(error);
-    hasFileError_ = !fileError_.empty();
-  }
+  const std::string& fileError() const;
+  void setFileError(std::string error);
   bool hasFileError() const { return hasFileError_; }
   void clearFileError() { hasFileError_ = false; }
   bool noReferenceInParent() const { return noReferenceInParent_; }
   void setNoReferenceInParent(bool v) { noReferenceInParent_ = v; }
-  const std::string& docName() const { return docSameAsName_ ? name() : docName_; }
+  const std::string& docName() const { return docSameAsName_ ? name() : extras_->docName; }
   // The document name is the node's name (the usual case), without a copy.
   void shareDocName() {
     docSameAsName_ = true;
-    docName_.clear();
+    if (extras_) extras_->docName.clear();
   }
-  void setDocName(std::string v) {
-    docSameAsName_ = v == name();
-    docName_ = docSameAsName_ ? std::string() : std::move(v);
-  }
+  void setDocName(std::string v);
   std::uint64_t timeStamp() const { return timeStamp_; }
   void setTimeStamp(std::uint64_t t) { timeStamp_ = t; }
   // The document carries link endpoints (the [LINKS] section lists it).
   bool carriesEndpoints() const { return carriesEndpoints_; }
   void setCarriesEndpoints(bool v) { carriesEndpoints_ = v; }
-  OpenDocument* openDocument() const { return openDocument_; }
-  void setOpenDocument(OpenDocument* doc) { openDocument_ = doc; }
+  OpenDocument* openDocument() const { return extras_ ? extras_->openDocument : nullptr; }
+  void setOpenDocument(OpenDocument* doc) {
+    if (doc || extras_) extras().openDocument = doc;
+  }
 
-  std::vector<std::unique_ptr<LinkNode>>& links() { return links_; }
-  const std::vector<std::unique_ptr<LinkNode>>& links() const { return links_; }
+  std::vector<std::unique_ptr<LinkNode>>& links() { return extras().links; }
+  const std::vector<std::unique_ptr<LinkNode>>& links() const;
   // The two link lists as read, until the whole tree is read and they can be resolved.
   void setPendingLinks(std::string first, std::string second);
   std::array<std::string, 2> takePendingLinks();
-  bool hasPendingLinks() const { return pendingLinks_ != nullptr; }
+  bool hasPendingLinks() const { return hasPendingLinks_; }
 
   // The page-name field of chapters, MSCs and text documents; null for other kinds.
   virtual std::string* pageNameField() { return nullptr; }
@@ -87,22 +83,25 @@ class OFileNode : public KRVNode {
   void writeFileStatus(KWOutputStream& out) const override;
   // Most documents carry their name as document name too; it is shared until the name changes.
   // A node takes its first name as its document name; a later rename keeps the old one.
-  void beforeRename() override {
-    if (!docSameAsName_ || name().empty()) return;
-    docName_ = name();
-    docSameAsName_ = false;
-  }
+  void beforeRename() override;
 
  private:
-  OpenDocument* openDocument_ = nullptr;
-  std::vector<std::unique_ptr<LinkNode>> links_;
-  std::unique_ptr<std::array<std::string, 2>> pendingLinks_;
+  // What most documents of a large system never have; kept apart so that the node stays small.
+  struct Extras {
+    OpenDocument* openDocument = nullptr;
+    std::vector<std::unique_ptr<LinkNode>> links;
+    std::array<std::string, 2> pendingLinks;
+    std::string fileError;
+    std::string docName;  // only while it differs from the name
+  };
+  Extras& extras();
+
+  std::unique_ptr<Extras> extras_;
   std::string fileName_;
-  std::string fileError_;
-  std::string docName_;
   std::uint64_t timeStamp_ = 0;
   int fileState_ = 0;
   bool hasFileError_ = false;
+  bool hasPendingLinks_ = false;
   bool noReferenceInParent_ = false;
   bool docSameAsName_ = true;
   bool carriesEndpoints_ = false;

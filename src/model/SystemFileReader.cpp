@@ -368,7 +368,6 @@ bool Reader::treeLine(std::string_view line) {
 // Reads the fields of a file line; true when the node got a path that still has to be resolved.
 bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   auto& f = static_cast<OFileNode&>(node);
-  std::string& t = token_;
   std::string_view v;
   s.nextView(&v, &scratch_);
   f.setName(std::string(v));
@@ -387,25 +386,25 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
     s.nextUnsigned(&stamp);
     f.setTimeStamp(stamp);
   }
-  s.nextString(&t);
+  s.nextView(&v, &scratch_);
   if (carriesDocName(f)) {
-    if (t != f.name()) f.setDocName(t);
+    if (v != f.name()) f.setDocName(std::string(v));
   } else if (f.kind() == NodeKind::kArea) {
     auto* area = static_cast<AreaNode*>(&f);
     long number = 0;
-    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), number);
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), number);
     area->setChapterNumber(ec == std::errc() ? number : 0);
     std::string_view rest =
-        trimView(std::string_view(p, static_cast<size_t>(t.data() + t.size() - p)));
+        trimView(std::string_view(p, static_cast<size_t>(v.data() + v.size() - p)));
     *area->pageNameField() = rest;
   } else if (std::string* page = f.pageNameField()) {
-    *page = f.kind() == NodeKind::kMSC && t == "-" ? std::string() : t;
+    *page = f.kind() == NodeKind::kMSC && v == "-" ? std::string_view() : v;
   }
-  std::string first;
-  std::string second;
-  s.nextString(&first);
-  s.nextString(&second);
-  if (!first.empty() || !second.empty()) f.setPendingLinks(std::move(first), std::move(second));
+  std::string_view first;
+  std::string_view second;
+  s.nextView(&first, &scratch_);
+  s.nextView(&second, &token_);
+  if (!first.empty() || !second.empty()) f.setPendingLinks(std::string(first), std::string(second));
   return relative;
 }
 

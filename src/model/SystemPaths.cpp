@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace krv {
@@ -35,9 +37,31 @@ std::string currentDirectory() {
 }
 
 namespace {
+// Marks, exactly and without carries between bytes, the bytes of v that are zero.
+inline std::uint64_t zeroBytesExact(std::uint64_t v) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  return ~(((v & kLow7) + kLow7) | v | kLow7);
+}
+
+// True when a "." step or a double slash occurs ("/." or "//"). Every document path of a system
+// passes here while it is read, so eight positions are checked at a time.
 bool needsCleaning(std::string_view p) {
-  for (size_t i = 1; i < p.size(); ++i)
-    if (p[i - 1] == '/' && (p[i] == '.' || p[i] == '/')) return true;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const char* s = p.data();
+  size_t n = p.size();
+  size_t i = 0;
+  for (; i + 9 <= n; i += 8) {
+    std::uint64_t x;
+    std::uint64_t y;
+    std::memcpy(&x, s + i, 8);
+    std::memcpy(&y, s + i + 1, 8);
+    std::uint64_t slash = zeroBytesExact(x ^ ('/' * kOnes));
+    if (!slash) continue;
+    std::uint64_t follows = zeroBytesExact(y ^ ('/' * kOnes)) | zeroBytesExact(y ^ ('.' * kOnes));
+    if (slash & follows) return true;
+  }
+  for (i = i ? i : 1; i < n; ++i)
+    if (s[i - 1] == '/' && (s[i] == '.' || s[i] == '/')) return true;
   return false;
 }
 }  // namespace

@@ -3,9 +3,15 @@
 // unescaped double quote, with "\"" and "\\" undone).
 #pragma once
 
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace krv {
 
@@ -21,27 +27,166 @@ void unescapeInto(std::string_view text, std::string* out);
 // The result points into text or, when escapes had to be undone, into *scratch.
 std::string_view unquoteValue(std::string_view text, std::string* scratch);
 
+namespace scan_detail {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+inline std::uint64_t load8(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, sizeof x);
+  return x;
+}
+// Marks (in the high bit) bytes equal to zero; the lowest mark is always exact.
+inline std::uint64_t zeroBytes(std::uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+// The index in the word of the lowest marked byte, for a little-endian load.
+inline size_t firstMarked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little)
+    return static_cast<size_t>(std::countr_zero(marks)) / 8;
+  else
+    return static_cast<size_t>(std::countl_zero(marks)) / 8;
+}
+
+inline constexpr auto kBlankTable = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
+  return t;
+}();
+
+// Length of a bare token: up to the first blank. Bare tokens are most of a system file, so
+// eight bytes are checked at a time for anything at or below the space character.
+inline size_t bareLength(const char* p, size_t n) {
+  size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t x = load8(p + i);
+    std::uint64_t low = (x - 0x21 * kOnes) & ~x & kHighs;  // bytes below '!'
+    if (low) {
+      i += firstMarked(low);
+      break;
+    }
+    i += 8;
+  }
+  while (i < n && !kBlankTable[static_cast<unsigned char>(p[i])]) ++i;
+  return i;
+}
+
+// Length of a quoted token including both quotes; an unclosed quote runs to the end.
+inline size_t quotedLength(const char* p, size_t n) {
+  size_t i = 1;
+  for (;;) {
+    while (i + 8 <= n) {
+      std::uint64_t x = load8(p + i);
+      std::uint64_t marks = zeroBytes(x ^ ('"' * kOnes)) | zeroBytes(x ^ ('\\' * kOnes));
+      if (marks) {
+        i += firstMarked(marks);
+        break;
+      }
+      i += 8;
+    }
+    while (i < n && p[i] != '"' && p[i] != '\\') ++i;
+    if (i >= n) return n;
+    if (p[i] == '"') return i + 1;
+    i += 2;  // an escaped character
+    if (i >= n) return n;
+  }
+}
+
+}  // namespace scan_detail
+
 class TokenScanner {
  public:
   explicit TokenScanner(std::string_view line) : rest_(line) {}
 
-  bool atEnd();
+  bool atEnd() {
+    skipBlanks();
+    return rest_.empty();
+  }
   // The next token as written (quotes included); false at the end of the line.
-  bool nextRaw(std::string_view* token);
+  bool nextRaw(std::string_view* token) {
+    skipBlanks();
+    if (rest_.empty()) {
+      *token = {};
+      return false;
+    }
+    size_t end = rest_[0] == '"' ? scan_detail::quotedLength(rest_.data(), rest_.size())
+                                 : scan_detail::bareLength(rest_.data(), rest_.size());
+    *token = rest_.substr(0, end);
+    rest_.remove_prefix(end);
+    return true;
+  }
   // The next token unquoted into *out; an absent token gives "" and false.
   bool nextString(std::string* out);
   // The next token unquoted, as a view into the line or, when escapes had to be undone, into
   // *scratch (valid until the next call with the same scratch).
-  bool nextView(std::string_view* out, std::string* scratch);
+  bool nextView(std::string_view* out, std::string* scratch) {
+    std::string_view raw;
+    if (!nextRaw(&raw)) {
+      *out = {};
+      return false;
+    }
+    if (raw[0] != '"') {
+      *out = raw;
+      return true;
+    }
+    return unquoteToken(raw, out, scratch);
+  }
   // The next token as an integer; an absent or malformed token gives 0 and false.
-  bool nextInt(long long* out);
-  bool nextInt(int* out);
-  bool nextUnsigned(std::uint64_t* out);
+  bool nextInt(long long* out) { return nextNumber(out); }
+  bool nextInt(int* out) { return nextNumber(out); }
+  bool nextUnsigned(std::uint64_t* out) { return nextNumber(out); }
   // What is left of the line, trimmed.
   std::string_view rest();
 
  private:
-  void skipBlanks();
+  void skipBlanks() {
+    size_t i = 0;
+    while (i < rest_.size() && scan_detail::kBlankTable[static_cast<unsigned char>(rest_[i])]) ++i;
+    rest_.remove_prefix(i);
+  }
+  static bool unquoteToken(std::string_view raw, std::string_view* out, std::string* scratch);
+  // Numbers are a third of a system file's fields: plain decimal tokens are read in the same
+  // pass that finds their end; anything else goes through from_chars on the whole token.
+  template <typename T>
+  bool nextNumber(T* out) {
+    *out = 0;
+    skipBlanks();
+    const char* p = rest_.data();
+    size_t n = rest_.size();
+    size_t i = 0;
+    bool negative = false;
+    if constexpr (std::is_signed_v<T>) {
+      if (n > 0 && p[0] == '-') {
+        negative = true;
+        i = 1;
+      }
+    }
+    size_t first = i;
+    std::uint64_t v = 0;
+    while (i < n && i - first < 18 && static_cast<unsigned char>(p[i] - '0') < 10)
+      v = v * 10 + static_cast<unsigned>(p[i++] - '0');
+    size_t digits = i - first;
+    if (digits > 0 && digits < 18 &&
+        (i == n || scan_detail::kBlankTable[static_cast<unsigned char>(p[i])])) {
+      rest_.remove_prefix(i);
+      using Limits = std::numeric_limits<T>;
+      if (negative) {
+        if (v > static_cast<std::uint64_t>(Limits::max()) + 1) return false;
+        *out = static_cast<T>(-static_cast<long long>(v));
+        return true;
+      }
+      if (v > static_cast<std::uint64_t>(Limits::max())) return false;
+      *out = static_cast<T>(v);
+      return true;
+    }
+    std::string_view raw;
+    if (!nextRaw(&raw)) return false;
+    T parsed = 0;
+    auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), parsed);
+    if (ec != std::errc() || end != raw.data() + raw.size()) return false;
+    *out = parsed;
+    return true;
+  }
+
   std::string_view rest_;
 };
 
