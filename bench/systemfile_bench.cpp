@@ -141,16 +141,20 @@ void BM_WriteSystemFile(benchmark::State& state) {
   (void)krv::readWholeFile(gPath, &text, &err);
   (void)krv::readSystemFile(text, system, true, log, &messages, &status);
   double best = 1e9;
+  double bestText = 1e9;
   size_t written = 0;
   for (auto _ : state) {
     double t0 = cpuSeconds();
     std::string out = krv::writeSystemFile(system);
+    double t1 = cpuSeconds();
     writeBytes(gPath + ".out", out);
     best = std::min(best, cpuSeconds() - t0);
+    bestText = std::min(bestText, t1 - t0);
     written = out.size();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
   state.counters["best_ms"] = best * 1e3;
+  state.counters["text_ms"] = bestText * 1e3;  // the text alone, before it is written
   state.counters["floor_ms"] = gWriteFloor * 1e3;
   state.counters["ratio_to_floor"] = best / gWriteFloor;
 }

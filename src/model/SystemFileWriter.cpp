@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "app/AtomicFile.h"
 #include "model/LinkPaths.h"
@@ -15,16 +17,7 @@
 namespace krv {
 
 void appendQuoted(std::string& out, std::string_view text, bool force) {
-  // Characters that force a field into quotes: white space and the double quote.
-  static constexpr auto kQuoteChar = [] {
-    std::array<bool, 256> t{};
-    for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f', '"'}) t[c] = true;
-    return t;
-  }();
-  bool bare = !force && !text.empty();
-  for (size_t i = 0; bare && i < text.size(); ++i)
-    bare = !kQuoteChar[static_cast<unsigned char>(text[i])];
-  if (bare) {
+  if (!force && !scan_detail::needsQuotes(text)) {
     out.append(text);
     return;
   }
@@ -37,6 +30,141 @@ void appendQuoted(std::string& out, std::string_view text, bool force) {
 }
 
 namespace {
+
+// Writes the tree lines straight into the result through a pointer. A system file is a hundred
+// thousand short lines of a dozen fields; a bounds-checked append for every field cost more
+// than everything else the writer does. Each put is preceded by room() for its worst case.
+class TextSink {
+ public:
+  explicit TextSink(std::string& out) : out_(out) {
+    used_ = out.size();
+    out_.resize(used_ + kStep);
+    reset();
+  }
+  ~TextSink() { finish(); }
+  TextSink(const TextSink&) = delete;
+  TextSink& operator=(const TextSink&) = delete;
+
+  void room(size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) grow(n);
+  }
+  void put(char c) { *p_++ = c; }
+  void put(std::string_view text) {
+    std::memcpy(p_, text.data(), text.size());
+    p_ += text.size();
+  }
+  // Levels, type codes and flags words are mostly one or two digits, time stamps ten: these
+  // are written as two independent five-digit halves instead of one chain of divisions.
+  template <typename T>
+  void number(T value) {
+    if (value >= 0 && value < 100000) {
+      putShort(static_cast<std::uint32_t>(value));
+    } else if (value >= 0 && static_cast<std::uint64_t>(value) < 10000000000ULL) {
+      auto v = static_cast<std::uint64_t>(value);
+      putShort(static_cast<std::uint32_t>(v / 100000));
+      putFive(static_cast<std::uint32_t>(v % 100000));
+    } else {
+      p_ = std::to_chars(p_, p_ + 24, value).ptr;
+    }
+  }
+  // The field bare when it can be read back so, else quoted with '"' and '\\' escaped.
+  void quoted(std::string_view text, bool force = false) {
+    room(2 * text.size() + 8);
+    if (!force && bareCopy(text)) return;
+    put('"');
+    for (char c : text) {
+      if (c == '"' || c == '\\') put('\\');
+      put(c);
+    }
+    put('"');
+  }
+  void finish() {
+    if (!p_) return;
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+    p_ = end_ = nullptr;
+  }
+
+ private:
+  // Copies text when it can stand bare, checking it eight bytes at a time on the way; false,
+  // with nothing written, when it needs quotes. Room for the text plus eight is required.
+  bool bareCopy(std::string_view text) {
+    const char* s = text.data();
+    size_t n = text.size();
+    if (n < 8) {
+      if (scan_detail::needsQuotes(text)) return false;
+      put(text);
+      return true;
+    }
+    using namespace scan_detail;
+    auto suspect = [](std::uint64_t x) {
+      return ((x - 0x21 * kOnes) & ~x & kHighs) | zeroBytes(x ^ ('"' * kOnes));
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x = load8(s + i);
+      if (suspect(x)) return slowCopy(text);
+      std::memcpy(p_ + i, &x, 8);
+    }
+    if (i < n) {  // the last word overlaps the ones before
+      std::uint64_t x = load8(s + n - 8);
+      if (suspect(x)) return slowCopy(text);
+      std::memcpy(p_ + n - 8, &x, 8);
+    }
+    p_ += n;
+    return true;
+  }
+  // A suspect word may hold only a control character, which does not force quotes.
+  bool slowCopy(std::string_view text) {
+    if (scan_detail::needsQuotes(text)) return false;
+    put(text);
+    return true;
+  }
+  void putPair(std::uint32_t x) {
+    p_[0] = static_cast<char>('0' + x / 10);
+    p_[1] = static_cast<char>('0' + x % 10);
+    p_ += 2;
+  }
+  // Exactly five digits, zeros in front.
+  void putFive(std::uint32_t x) {
+    *p_++ = static_cast<char>('0' + x / 10000);
+    x %= 10000;
+    putPair(x / 100);
+    putPair(x % 100);
+  }
+  // Below 100000, without leading zeros.
+  void putShort(std::uint32_t x) {
+    if (x < 10) {
+      *p_++ = static_cast<char>('0' + x);
+    } else if (x < 100) {
+      putPair(x);
+    } else if (x < 1000) {
+      *p_++ = static_cast<char>('0' + x / 100);
+      putPair(x % 100);
+    } else if (x < 10000) {
+      putPair(x / 100);
+      putPair(x % 100);
+    } else {
+      putFive(x);
+    }
+  }
+  // The string grows a step at a time within its reserved capacity: the zeros that resize
+  // writes are still in the cache when the text overwrites them.
+  static constexpr size_t kStep = 64 * 1024;
+  void grow(size_t n) {
+    used_ = static_cast<size_t>(p_ - out_.data());
+    out_.resize(used_ + n + kStep);
+    reset();
+  }
+  void reset() {
+    p_ = out_.data() + used_;
+    end_ = out_.data() + out_.size();
+  }
+
+  std::string& out_;
+  size_t used_ = 0;
+  char* p_ = nullptr;
+  char* end_ = nullptr;
+};
 
 template <typename T>
 void appendNumber(std::string& out, T value) {
@@ -55,15 +183,15 @@ class Writer {
 
   void header(std::string& out) const;
   void sections(std::string& out, const std::unordered_set<const KRVNode*>* subset) const;
-  void tree(std::string& out, const KRVNode& root, int baseLevel,
+  void tree(TextSink& out, const KRVNode& root, int baseLevel,
             const std::unordered_set<const KRVNode*>* subset) const;
 
  private:
   void optionSection(std::string& out, std::string_view name, bool always) const;
-  void nodeLine(std::string& out, const KRVNode& node, int level) const;
-  void fileLine(std::string& out, const OFileNode& node, int level) const;
-  void kindField(std::string& out, const OFileNode& node) const;
-  void appendPath(std::string& out, std::string_view path) const;
+  void nodeLine(TextSink& out, const KRVNode& node, int level) const;
+  void fileLine(TextSink& out, const OFileNode& node) const;
+  void kindField(TextSink& out, const OFileNode& node) const;
+  void appendPath(TextSink& out, std::string_view path) const;
   std::string storedPath(std::string_view path) const;
 
   const KRVSystem& system_;
@@ -92,23 +220,24 @@ std::string Writer::storedPath(std::string_view path) const {
   return makeRelative(path, base_);
 }
 
-void Writer::appendPath(std::string& out, std::string_view path) const {
+void Writer::appendPath(TextSink& out, std::string_view path) const {
   if (path.empty()) {
-    out.append(kUnconnected);
+    out.room(kUnconnected.size());
+    out.put(kUnconnected);
     return;
   }
   if (path[0] == '$' || dirs_.absolutePath) {
-    appendQuoted(out, path);
+    out.quoted(path);
     return;
   }
   // Most documents lie below the base: their relative path is a tail of the stored one.
   std::string_view b = base_;
   if (b.size() > 1 && path.size() > b.size() + 1 && path.compare(0, b.size(), b) == 0 &&
       path[b.size()] == '/') {
-    appendQuoted(out, path.substr(b.size() + 1));
+    out.quoted(path.substr(b.size() + 1));
     return;
   }
-  appendQuoted(out, makeRelative(path, base_));
+  out.quoted(makeRelative(path, base_));
 }
 
 void Writer::header(std::string& out) const {
@@ -152,10 +281,12 @@ void Writer::sections(std::string& out, const std::unordered_set<const KRVNode*>
           out.push_back('\n');
         }
         break;
-      case SectionKind::kTree:
+      case SectionKind::kTree: {
         out.append("[DIAGRAMS]\n");
-        for (const auto& root : system_.roots()) tree(out, *root, 0, subset);
+        TextSink sink(out);
+        for (const auto& root : system_.roots()) tree(sink, *root, 0, subset);
         break;
+      }
       case SectionKind::kOptions:
         optionSection(out, info.name, info.name != "[LINKS]");
         break;
@@ -167,7 +298,7 @@ void Writer::sections(std::string& out, const std::unordered_set<const KRVNode*>
 
 // Preorder over root without recursion; levels count from baseLevel, or from the outermost
 // node of the subset.
-void Writer::tree(std::string& out, const KRVNode& root, int baseLevel,
+void Writer::tree(TextSink& out, const KRVNode& root, int baseLevel,
                   const std::unordered_set<const KRVNode*>* subset) const {
   struct Item {
     const KRVNode* node;
@@ -187,14 +318,17 @@ void Writer::tree(std::string& out, const KRVNode& root, int baseLevel,
     if (written) {
       if (node.group() && !groupFile_) {
         const GroupRecord& g = *node.group();
-        appendNumber(out, item.level);
-        out.append(" 38 ");
-        appendQuoted(out, g.name);
-        out.push_back(' ');
-        appendQuoted(out, storedPath(g.path));
-        out.append(" 0 ");
-        appendNumber(out, g.timeStamp);
-        out.append(" - \"\"\n");
+        out.room(32);
+        out.number(item.level);
+        out.put(" 38 ");
+        out.quoted(g.name);
+        out.room(1);
+        out.put(' ');
+        out.quoted(storedPath(g.path));
+        out.room(40);
+        out.put(" 0 ");
+        out.number(g.timeStamp);
+        out.put(" - \"\"\n");
         nodeLine(out, node, item.level);
         continue;  // the subtree lives in the group file
       }
@@ -205,79 +339,92 @@ void Writer::tree(std::string& out, const KRVNode& root, int baseLevel,
   }
 }
 
-void Writer::nodeLine(std::string& out, const KRVNode& node, int level) const {
-  appendNumber(out, level);
-  out.push_back(' ');
-  appendNumber(out, node.typeCode());
-  out.push_back(' ');
+void Writer::nodeLine(TextSink& out, const KRVNode& node, int level) const {
+  out.room(64);
+  out.number(level);
+  out.put(' ');
+  out.number(node.typeCode());
+  out.put(' ');
   const KRVNode* selected = system_.selectedNode();
   bool full = !groupFile_;
   switch (node.kind()) {
     case NodeKind::kInstance: {
       const auto& n = static_cast<const InstanceNode&>(node);
-      appendQuoted(out, n.name());
-      out.push_back(' ');
-      appendQuoted(out, n.firstText, true);
-      out.push_back(' ');
-      appendQuoted(out, n.secondText, true);
-      out.append(n.flag ? " 1\n" : " 0\n");
+      out.quoted(n.name());
+      out.room(1);
+      out.put(' ');
+      out.quoted(n.firstText, true);
+      out.room(1);
+      out.put(' ');
+      out.quoted(n.secondText, true);
+      out.room(4);
+      out.put(n.flag ? " 1\n" : " 0\n");
       return;
     }
     case NodeKind::kModule: {
       const auto& n = static_cast<const ModuleNode&>(node);
-      appendQuoted(out, n.name());
+      out.quoted(n.name());
+      out.room(40);
       if (groupFile_) {
-        out.append(" - 0\n");
+        out.put(" - 0\n");
         return;
       }
-      out.append(" - ");
-      appendNumber(out, flagsWord(n, full, n.chapterMarker() ? 1 : 0, selected));
-      out.append(" 0 ");
-      appendQuoted(out, n.extraText);
-      out.push_back('\n');
+      out.put(" - ");
+      out.number(flagsWord(n, full, n.chapterMarker() ? 1 : 0, selected));
+      out.put(" 0 ");
+      out.quoted(n.extraText);
+      out.room(1);
+      out.put('\n');
       return;
     }
     case NodeKind::kBookmark: {
       const auto& n = static_cast<const BookmarkNode&>(node);
-      appendQuoted(out, n.name());
-      out.push_back(' ');
-      appendQuoted(out, convertReferenceFile(n.reference,
-                                             [this](std::string_view f) { return storedPath(f); }));
-      out.push_back(' ');
-      appendNumber(out, flagsWord(n, full, 0, selected));
-      out.append(" 0 0 \"\"\n");
+      out.quoted(n.name());
+      out.room(1);
+      out.put(' ');
+      out.quoted(
+          convertReferenceFile(n.reference, [this](std::string_view f) { return storedPath(f); }));
+      out.room(40);
+      out.put(' ');
+      out.number(flagsWord(n, full, 0, selected));
+      out.put(" 0 0 \"\"\n");
       return;
     }
     default:
-      fileLine(out, static_cast<const OFileNode&>(node), level);
+      fileLine(out, static_cast<const OFileNode&>(node));
   }
 }
 
-void Writer::fileLine(std::string& out, const OFileNode& node, int) const {
-  appendQuoted(out, node.name());
-  out.push_back(' ');
+void Writer::fileLine(TextSink& out, const OFileNode& node) const {
+  out.quoted(node.name());
+  out.room(1);
+  out.put(' ');
   appendPath(out, node.fileName());
-  out.push_back(' ');
   int marker = node.kind() == NodeKind::kDiagram ? (node.flags() & 1) : 0;
   int flags = flagsWord(node, !groupFile_, marker, system_.selectedNode());
   if (groupFile_ && node.hasFileState()) flags |= 128;
-  appendNumber(out, flags);
-  out.push_back(' ');
-  appendNumber(out, groupFile_ ? std::uint64_t{0} : node.timeStamp());
-  out.push_back(' ');
+  out.room(64);
+  out.put(' ');
+  out.number(flags);
+  out.put(' ');
+  out.number(groupFile_ ? std::uint64_t{0} : node.timeStamp());
+  out.put(' ');
   kindField(out, node);
-  out.push_back(' ');
+  out.room(4);
+  out.put(' ');
   if (node.links().empty()) {
-    out.append("\"\"\n");
+    out.put("\"\"\n");
     return;
   }
-  appendQuoted(out, linkList(node, 0), true);
+  out.quoted(linkList(node, 0), true);
   std::string second = linkList(node, 1);
   if (!second.empty()) {
-    out.push_back(' ');
-    appendQuoted(out, second, true);
+    out.room(1);
+    out.put(' ');
+    out.quoted(second, true);
   }
-  out.push_back('\n');
+  out.room(1);
+  out.put('\n');
 }
 
 // The name of the first page among the document's pages, else of a page that directly
@@ -289,14 +436,15 @@ const std::string* firstPageName(const KRVNode& node, const KRVNode* next) {
   return nullptr;
 }
 
-void Writer::kindField(std::string& out, const OFileNode& node) const {
+void Writer::kindField(TextSink& out, const OFileNode& node) const {
   if (carriesDocName(node)) {
-    appendQuoted(out, node.docName());
+    out.quoted(node.docName());
     return;
   }
   auto* pageField = const_cast<OFileNode&>(node).pageNameField();
   if (!pageField) {
-    out.push_back('-');
+    out.room(1);
+    out.put('-');
     return;
   }
   const std::string* found = firstPageName(node, nextSibling_);
@@ -304,11 +452,11 @@ void Writer::kindField(std::string& out, const OFileNode& node) const {
   if (node.kind() == NodeKind::kArea) {
     std::string field = std::to_string(static_cast<const AreaNode&>(node).chapterNumber());
     if (!page.empty()) field += " " + page;
-    appendQuoted(out, field);
+    out.quoted(field);
   } else if (node.kind() == NodeKind::kMSC) {
-    appendQuoted(out, page.empty() ? std::string_view("-") : std::string_view(page));
+    out.quoted(page.empty() ? std::string_view("-") : std::string_view(page));
   } else {
-    appendQuoted(out, page);
+    out.quoted(page);
   }
 }
 
@@ -351,7 +499,10 @@ std::string writeGroupFile(const KRVSystem& system, const KRVNode& top) {
   Writer w(system, true);
   w.header(out);
   out.append("[DIAGRAMS]\n");
-  w.tree(out, top, 0, nullptr);
+  {
+    TextSink sink(out);
+    w.tree(sink, top, 0, nullptr);
+  }
   return out;
 }
 

@@ -91,6 +91,36 @@ inline size_t quotedLength(const char* p, size_t n) {
   }
 }
 
+// True when a field cannot be written bare: it is empty, or holds white space or a double
+// quote. Eight bytes are looked at a time; control characters other than white space, which
+// are rare, are sorted out a byte at a time.
+inline bool needsQuotes(std::string_view text) {
+  const char* p = text.data();
+  size_t n = text.size();
+  if (n == 0) return true;
+  auto suspect = [](std::uint64_t x) {
+    return ((x - 0x21 * kOnes) & ~x & kHighs) | zeroBytes(x ^ ('"' * kOnes));  // below '!', '"'
+  };
+  size_t from = n;  // where the exact look starts; n when no word was suspect
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8)
+      if (suspect(load8(p + i))) break;
+    // The last word overlaps the ones before, so no byte is left for a loop.
+    if (i + 8 <= n)
+      from = i;
+    else if (i < n && suspect(load8(p + n - 8)))
+      from = n - 8;
+  } else {
+    from = 0;
+  }
+  for (size_t i = from; i < n; ++i) {
+    auto c = static_cast<unsigned char>(p[i]);
+    if (c == '"' || kBlankTable[c]) return true;
+  }
+  return false;
+}
+
 }  // namespace scan_detail
 
 class TokenScanner {
