@@ -52,6 +52,8 @@ bool KWTreeNode::insert(std::unique_ptr<KWTreeNode>& node, int position) {
   }
   KWTreeNode* raw = node.get();
   raw->parent_ = owner;
+  // Most parents have a handful of children: one allocation for them instead of three.
+  if (owner->children_.capacity() == 0) owner->children_.reserve(4);
   owner->children_.insert(owner->children_.begin() + static_cast<std::ptrdiff_t>(at),
                           std::move(node));
   owner->afterInsert(*raw);
