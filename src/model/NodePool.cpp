@@ -75,17 +75,18 @@ Pool& pool() {
 
 std::size_t roundUp(std::size_t size) { return (size + kGrain - 1) / kGrain * kGrain; }
 
+#ifdef KRV_NODE_POOL_BYPASS
+constexpr bool kBypass = true;
+#else
+constexpr bool kBypass = false;
+#endif
+
 }  // namespace
 
 void* NodePool::allocate(std::size_t size) {
   Pool& p = pool();
-  void* out = nullptr;
-#ifdef KRV_NODE_POOL_BYPASS
-  out = ::operator new(size);
-#else
   std::size_t rounded = roundUp(size);
-  out = rounded <= kLargest ? p.take(rounded) : ::operator new(size);
-#endif
+  void* out = !kBypass && rounded <= kLargest ? p.take(rounded) : ::operator new(size);
   ++p.live;
   return out;
 }
@@ -93,15 +94,11 @@ void* NodePool::allocate(std::size_t size) {
 void NodePool::release(void* ptr, std::size_t size) noexcept {
   if (!ptr) return;
   Pool& p = pool();
-#ifdef KRV_NODE_POOL_BYPASS
-  ::operator delete(ptr, size);
-#else
   std::size_t rounded = roundUp(size);
-  if (rounded <= kLargest)
+  if (!kBypass && rounded <= kLargest)
     p.give(ptr, rounded);
   else
-    ::operator delete(ptr, size);
-#endif
+    ::operator delete(ptr);
   if (--p.live == 0) p.releaseAll();
 }
 
