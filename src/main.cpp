@@ -5,6 +5,7 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "project/CurrentSystem.h"
 #include "project/ResaveCommand.h"
 
 #ifdef KRV_HAVE_UI
@@ -28,6 +29,11 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
+  app.addStopHook([](krv::Application& a) {
+    std::string err;
+    if (!krv::CurrentSystem::instance().saveFileHistory(&err))
+      a.appLog().print("Could not write the file history: " + err + "\n");
+  });
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
   krv::installMainWindow(app);

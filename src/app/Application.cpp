@@ -19,14 +19,20 @@ namespace krv {
 std::string shellQuote(std::string_view value) {
   std::string out = "'";
   for (char c : value) {
-    if (c == '\'') out += "'\\''";
-    else out.push_back(c);
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out.push_back(c);
   }
   out += "'";
   return out;
 }
 
 Application::Application() = default;
+
+void Application::stopping() {
+  for (auto& hook : stopHooks_) hook(*this);
+}
 
 std::string Application::toolName() const { return toolDisplayName(); }
 
@@ -68,7 +74,8 @@ int Application::runOne(BatchCommand command, const char* option, const CommandL
 
 int Application::runBatch(const CommandLineResult& cmd) {
   const CommandLineOptions& o = cmd.options;
-  if (o.rstate || o.idSector) return runOne(BatchCommand::kRstate, o.rstate ? "-rstate" : "-idsector", cmd);
+  if (o.rstate || o.idSector)
+    return runOne(BatchCommand::kRstate, o.rstate ? "-rstate" : "-idsector", cmd);
   if (o.version) {
     std::printf("%s\n", formatMessage(4001, "Trellisor version %1", {versionText()}).c_str());
     std::fflush(stdout);
@@ -79,7 +86,11 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
   if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
   if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
-    return runOne(BatchCommand::kCompare, o.diff ? "-diff" : cmd.graphicalCompare ? "-grdiff" : "-krvdiff", cmd);
+    return runOne(BatchCommand::kCompare,
+                  o.diff                 ? "-diff"
+                  : cmd.graphicalCompare ? "-grdiff"
+                                         : "-krvdiff",
+                  cmd);
   if (o.checkDiagrams || o.checkAndFixDiagrams)
     return runOne(BatchCommand::kCheckDiagrams,
                   o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams", cmd);
@@ -111,14 +122,16 @@ int Application::startPlexViewer() {
     if (rc != 0) reason = std::strerror(rc);
   }
   if (!reason.empty())
-    appLog().print(formatMessage(4002, "Could not execute command\n%1\n%2", {command, reason}) + "\n");
+    appLog().print(formatMessage(4002, "Could not execute command\n%1\n%2", {command, reason}) +
+                   "\n");
   return 1;
 }
 
 int Application::start(int, char**) {
   cmd_ = parseCommandLine(args_);
   if (cmd_.viewer && changesSystem(cmd_)) {
-    std::printf("%s\n", formatMessage(4003, "Error: Issued command not allowed in viewermode.").c_str());
+    std::printf("%s\n",
+                formatMessage(4003, "Error: Issued command not allowed in viewermode.").c_str());
     std::fflush(stdout);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 #include "app/GraphicsApplication.h"
@@ -33,11 +34,12 @@ using BatchHandler = std::function<int(Application& app, const CommandLineResult
 
 // Opens the main window (and the system named on the command line); provided by src/ui.
 // Returns false with *err when no window could be built.
-using MainWindowOpener = std::function<bool(Application& app, const CommandLineResult& cmd,
-                                            std::string* err)>;
+using MainWindowOpener =
+    std::function<bool(Application& app, const CommandLineResult& cmd, std::string* err)>;
 
 // Serves a run without windows that stays connected to the broker; provided by src/project.
 using HeadlessServer = std::function<bool(Application& app, const CommandLineResult& cmd)>;
+using StopHook = std::function<void(Application& app)>;
 
 class Application : public GraphicsApplication {
  public:
@@ -52,6 +54,9 @@ class Application : public GraphicsApplication {
   void registerBatch(BatchCommand command, BatchHandler handler);
   void setMainWindowOpener(MainWindowOpener opener) { openMainWindow_ = std::move(opener); }
   void setHeadlessServer(HeadlessServer server) { headless_ = std::move(server); }
+  // Runs when the event loop has ended, before the exit code is broadcast.
+  void addStopHook(StopHook hook) { stopHooks_.push_back(std::move(hook)); }
+  void stopping() override;
 
   const CommandLineResult& commandLine() const { return cmd_; }
   bool viewerMode() const { return cmd_.viewer; }
@@ -70,6 +75,7 @@ class Application : public GraphicsApplication {
   std::map<BatchCommand, BatchHandler> batch_;
   MainWindowOpener openMainWindow_;
   HeadlessServer headless_;
+  std::vector<StopHook> stopHooks_;
 };
 
 // Quotes a value for /bin/sh so that it is one word, whatever it holds.

@@ -262,6 +262,7 @@ int KWApp::Start(int argc, char** argv) {
   if (result == 1) {
     app->beforeLoop();
     app->run();
+    app->stopping();
     exitBody = std::to_string(app->toolType()) + " " + std::to_string(exitCodeFor(app->status_));
     app->broadcastExitCode(exitBody);
     app->cleanUp();

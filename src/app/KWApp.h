@@ -59,11 +59,17 @@ class KWApp {
   virtual bool usesViroDezaduByDefault() const { return false; }
   virtual int start(int argc, char** argv) = 0;
   virtual void cleanUp() {}
+  // The event loop has ended and the exit code is not yet broadcast: the moment to write what
+  // the user's session leaves behind.
+  virtual void stopping() {}
   virtual void showFatalError(std::string_view text);
   virtual void AppHandleTimer(KWTimer& timer);
   virtual void toolGone(KWTool& tool) { (void)tool; }
   virtual bool handleMessage(int number, int sender, std::string_view body);
-  virtual bool requestAllowedWhileBusy(int number) const { (void)number; return false; }
+  virtual bool requestAllowedWhileBusy(int number) const {
+    (void)number;
+    return false;
+  }
   virtual void writeAppLog(std::string_view text);
   virtual void outputLogLine(std::string_view line);
   virtual void beforeLoop() {}

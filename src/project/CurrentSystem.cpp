@@ -141,6 +141,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   if (retiredImportRead_) log().print(texts::kH2SDLWarning);
   log().print(texts::kOpenComplete);
   if (!interactive) showStatus(substituteArgs(texts::kStatusOpenDone, {full}));
+  // Requests of other tools and batch runs are not the user's choices.
+  if (interactive) rememberSystemFile(full);
   return true;
 }
 
@@ -212,7 +214,33 @@ SaveResult CurrentSystem::saveSystemAs(const std::string& path, const SaveAnswer
   options_->directories.BaseDirectory = directoryOf(full);
   SaveResult result = saveTo(full, answers, question, err);
   if (result != SaveResult::kSaved) options_->directories.BaseDirectory = oldBase;
+  if (result == SaveResult::kSaved) rememberSystemFile(full);
   return result;
+}
+
+const std::vector<std::string>& CurrentSystem::fileHistory() {
+  if (!historyLoaded_) {
+    historyLoaded_ = true;
+    (void)history_.loadFileHistory();  // no file yet is an empty history
+  }
+  return history_.files();
+}
+
+void CurrentSystem::rememberSystemFile(const std::string& path) {
+  (void)fileHistory();
+  auto& files = history_.files();
+  if (!files.empty() && files.front() == path) return;
+  std::erase(files, path);
+  files.insert(files.begin(), path);
+  if (files.size() > kFileHistoryLength) files.resize(kFileHistoryLength);
+  historyChanged_ = true;
+}
+
+bool CurrentSystem::saveFileHistory(std::string* err) {
+  if (!historyChanged_) return true;
+  if (!history_.saveFileHistory(err)) return false;
+  historyChanged_ = false;
+  return true;
 }
 
 std::string CurrentSystem::modifiedReport() const {

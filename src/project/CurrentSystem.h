@@ -11,6 +11,7 @@
 #include "app/OutputStreams.h"
 #include "links/LinkModel.h"
 #include "links/LinksSection.h"
+#include "model/Bookmarks.h"
 #include "model/KRVSystem.h"
 #include "model/SystemOptions.h"
 #include "options/OptionRecords.h"
@@ -109,6 +110,15 @@ class CurrentSystem {
   // The File menu's Save label for the current state.
   std::string_view saveMenuLabel() const;
 
+  // The file history (~/.krvfiles): systems opened or saved under a new name by the user,
+  // newest first, at most kFileHistoryLength. Read on first use; a file that is gone is kept
+  // (its disk may only be unmounted) until it drops off the end.
+  static constexpr size_t kFileHistoryLength = 10;
+  const std::vector<std::string>& fileHistory();
+  void rememberSystemFile(const std::string& path);
+  // Writes the history when it changed since it was read; true when nothing had to be written.
+  [[nodiscard]] bool saveFileHistory(std::string* err);
+
   // The window-state file next to the system file ("<system file>.state").
   [[nodiscard]] bool writeWindowState(std::string* err);
   void applyWindowState();
@@ -119,6 +129,9 @@ class CurrentSystem {
   std::unique_ptr<LinkModel> links_;
   std::shared_ptr<LinksSection> linksSection_;
   PackOptions pack_;
+  FileHistory history_;
+  bool historyLoaded_ = false;
+  bool historyChanged_ = false;
   bool retiredImportRead_ = false;  // the system file held header-import keys
   KWOutputStream* log_ = nullptr;
   KWOutputStream* status_ = nullptr;

@@ -167,3 +167,67 @@ TEST(OpenSystem, UnreadableSystemFileFails) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+// Points HOME at a scratch directory for the life of the object.
+struct ScratchHome {
+  test::ScratchDir dir;
+  std::string saved;
+  bool had = false;
+  ScratchHome() {
+    if (const char* h = std::getenv("HOME")) {
+      saved = h;
+      had = true;
+    }
+    ::setenv("HOME", dir.path.c_str(), 1);
+  }
+  ~ScratchHome() {
+    if (had)
+      ::setenv("HOME", saved.c_str(), 1);
+    else
+      ::unsetenv("HOME");
+  }
+};
+
+TEST(FileHistory, UserOpensAndSavesAsComeFirstAndAreWrittenOnce) {
+  ScratchHome home;
+  test::ScratchDir dir;
+  fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+  test::writeText(home.dir.path + "/.krvfiles", "/old/one.krv\n" + dir.path + "/demo.krv\n");
+  {
+    CurrentSystem current;
+    KWStringOutputStream log;
+    current.setLog(&log);
+    std::string err;
+    ASSERT_TRUE(current.openSystem(dir.path + "/demo.krv", false, &err)) << err;
+    EXPECT_EQ(current.fileHistory(),
+              (std::vector<std::string>{"/old/one.krv", dir.path + "/demo.krv"}))
+        << "a request of another tool is not the user's choice";
+    ASSERT_TRUE(current.openSystem(dir.path + "/demo.krv", true, &err)) << err;
+    Question question;
+    ASSERT_EQ(current.saveSystemAs(dir.path + "/copy.krv", {}, &question, &err), SaveResult::kSaved)
+        << err;
+    EXPECT_EQ(
+        current.fileHistory(),
+        (std::vector<std::string>{dir.path + "/copy.krv", dir.path + "/demo.krv", "/old/one.krv"}));
+    ASSERT_TRUE(current.saveFileHistory(&err)) << err;
+  }
+  EXPECT_EQ(test::readText(home.dir.path + "/.krvfiles"),
+            dir.path + "/copy.krv\n" + dir.path + "/demo.krv\n/old/one.krv\n");
+
+  // Unchanged, the file is left alone; the list keeps the newest ten.
+  fs::remove(home.dir.path + "/.krvfiles");
+  CurrentSystem unchanged;
+  std::string err;
+  EXPECT_TRUE(unchanged.saveFileHistory(&err));
+  EXPECT_FALSE(fs::exists(home.dir.path + "/.krvfiles"));
+  for (int i = 0; i < 12; ++i) unchanged.rememberSystemFile("/s/" + std::to_string(i) + ".krv");
+  ASSERT_EQ(unchanged.fileHistory().size(), CurrentSystem::kFileHistoryLength);
+  EXPECT_EQ(unchanged.fileHistory().front(), "/s/11.krv");
+  EXPECT_EQ(unchanged.fileHistory().back(), "/s/2.krv");
+}
+
+}  // namespace
+}  // namespace krv
