@@ -87,5 +87,51 @@ TEST(SelectionFile, ListsFileNodesAndPagesWithTheirMarks) {
             "[STATEMATRIXOPTIONS]\n[INDEXOPTIONS]\n[PRINTOPTIONS]\n");
 }
 
+TEST(SelectionFile, ReadingBackRestoresTheMarksWrittenAndClearsTheRest) {
+  KRVSystem system;
+  system.setSystemFileName("/p/sys.krv");
+  // Two unconnected documents share a key and are told apart by their order.
+  for (const char* file : {"/p/a.sdl", "", "", "/p/b.sdl"}) {
+    auto node = NodeFactory::forType(5);
+    static_cast<OFileNode&>(*node).setFileName(file);
+    std::unique_ptr<KWTreeNode> page = NodeFactory::page("P1");
+    ASSERT_TRUE(node->insert(page, KWTreeNode::kLastChild));
+    system.addRoot(std::move(node));
+  }
+  const auto& roots = system.roots();
+  roots[0]->child(0)->setSelectionMark(true);
+  roots[2]->setSelectionMark(true);
+  roots[3]->setSelectionMark(true);
+  std::string text = writeSelection(system);
+
+  system.walk([](KRVNode& n) {
+    n.setSelectionMark(!n.selectionMark());
+    return true;
+  });
+  SelectionRestore restored;
+  std::string err;
+  ASSERT_TRUE(readSelection(text + "[DIAGRAMS]\nother.sdl \"\" selected\nbroken line\n", system,
+                            &restored, &err))
+      << err;
+  EXPECT_EQ(restored.marked, 8u);
+  EXPECT_EQ(restored.unmatched, 2u);
+  std::vector<bool> marks;
+  system.walk([&marks](KRVNode& n) {
+    marks.push_back(n.selectionMark());
+    return true;
+  });
+  EXPECT_EQ(marks, (std::vector<bool>{false, true, false, false, true, false, true, false}));
+
+  // A node that the file does not list comes back unselected.
+  auto added = NodeFactory::forType(5);
+  added->setSelectionMark(true);
+  KRVNode* raw = system.addRoot(std::move(added));
+  ASSERT_TRUE(readSelection(text, system, &restored, &err));
+  EXPECT_FALSE(raw->selectionMark());
+
+  EXPECT_FALSE(readSelection("[DIAGRAMS]\n", system, &restored, &err));
+  EXPECT_EQ(err, "Unrecognized file format: KRV-SELECTION-* tag not present.");
+}
+
 }  // namespace
 }  // namespace krv
