@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "project/CurrentSystem.h"
+#include "project/OpenBookmark.h"
 #include "project/ProjectTestUtil.h"
 
 namespace krv {
@@ -227,6 +228,60 @@ TEST(FileHistory, UserOpensAndSavesAsComeFirstAndAreWrittenOnce) {
   ASSERT_EQ(unchanged.fileHistory().size(), CurrentSystem::kFileHistoryLength);
   EXPECT_EQ(unchanged.fileHistory().front(), "/s/11.krv");
   EXPECT_EQ(unchanged.fileHistory().back(), "/s/2.krv");
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+TEST(OpenBookmark, WebAddressesGoToTheViewerAndReferencesToTheirDocument) {
+  test::ScratchDir dir;
+  fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  std::vector<std::string> viewed;
+  auto viewer = [&viewed](const std::string& url, std::string*) {
+    viewed.push_back(url);
+    return true;
+  };
+
+  BookmarkOutcome web =
+      openBookmark(current, {"Home", "http://example.org/a b", ""}, false, viewer);
+  EXPECT_EQ(web.step, BookmarkStep::kHelpViewerStarted);
+  EXPECT_EQ(web.message, "Help Viewer started");
+  EXPECT_EQ(viewed, (std::vector<std::string>{"http://example.org/a b"}));
+
+  // A modified system stands in the way of the bookmark's own system.
+  current.setModified(true);
+  BookmarkRecord ref{"Reader", "#KRVREF(SDL,reader.spr,P1)", dir.path + "/demo.krv"};
+  BookmarkOutcome ask = openBookmark(current, ref, false, viewer);
+  ASSERT_EQ(ask.step, BookmarkStep::kAskSaveFirst);
+  EXPECT_EQ(ask.question.title, "Save Before Open");
+  EXPECT_EQ(current.systemFileName(), "");
+
+  BookmarkOutcome shown = openBookmark(current, ref, true, viewer);
+  ASSERT_EQ(shown.step, BookmarkStep::kShown) << shown.message;
+  EXPECT_EQ(current.systemFileName(), dir.path + "/demo.krv");
+  ASSERT_NE(shown.node, nullptr);
+  EXPECT_EQ(shown.node->name(), "Reader");
+  EXPECT_EQ(current.system().selectedNode(), shown.node);
+
+  // In the open system no question is asked; an absolute file part names the same document.
+  current.setModified(true);
+  BookmarkOutcome again = openBookmark(
+      current, {"W", "#KRVREF(SDL," + dir.path + "/worker.spt)", dir.path + "/demo.krv"}, false,
+      viewer);
+  ASSERT_EQ(again.step, BookmarkStep::kShown) << again.message;
+  EXPECT_EQ(again.node->name(), "Worker");
+
+  for (const char* location : {"#KRVREF(SDL,missing.spr)", "#KRVREF(SDL)", "ftp://x"}) {
+    BookmarkOutcome bad = openBookmark(current, {"X", location, ""}, false, viewer);
+    EXPECT_EQ(bad.step, BookmarkStep::kFailed) << location;
+    EXPECT_EQ(bad.message, std::string("Could not show KRV reference:\n") + location);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "project/OpenBookmark.h"
+
+#include <cstdlib>
+
+#include "app/Application.h"
+#include "app/StringCatalog.h"
+#include "comm/CommandRunner.h"
+#include "model/NodeKinds.h"
+#include "model/SystemPaths.h"
+#include "project/MainCommands.h"
+
+namespace krv {
+
+namespace {
+
+bool isWebAddress(std::string_view location) {
+  return location.starts_with("http://") || location.starts_with("https://");
+}
+
+// The file part of a "#KRVREF(TAG,file...)" reference; empty when it has none.
+std::string referenceFile(std::string_view location) {
+  std::string file;
+  (void)convertReferenceFile(location, [&file](std::string_view part) {
+    file = part;
+    return std::string(part);
+  });
+  return file;
+}
+
+BookmarkOutcome failed(std::string message) {
+  BookmarkOutcome out;
+  out.message = std::move(message);
+  return out;
+}
+
+}  // namespace
+
+bool startHelpViewer(const std::string& url, std::string* err) {
+  const char* browser = std::getenv("BROWSER");
+  std::string viewer = browser && *browser ? browser : "xdg-open";
+  // The address comes from a file: it is one quoted word, and it starts with the scheme, so
+  // it can be neither a second command nor an option of the viewer.
+  std::string command = shellQuote(viewer) + " " + shellQuote(url);
+  int status = 0;
+  std::string reason;
+  if (runCommand(command, false, &status, &reason)) return true;
+  *err = formatMessage(4002, "Could not execute command\n%1\n%2", {command, reason});
+  return false;
+}
+
+BookmarkOutcome openBookmark(CurrentSystem& current, const BookmarkRecord& record,
+                             bool unsavedSettled, const HelpViewerStarter& viewer) {
+  if (isWebAddress(record.location)) {
+    std::string err;
+    if (!viewer(record.location, &err)) return failed(err);
+    BookmarkOutcome out;
+    out.step = BookmarkStep::kHelpViewerStarted;
+    out.message = "Help Viewer started";
+    return out;
+  }
+  const std::string notShown = "Could not show KRV reference:\n" + record.location;
+  std::string file = referenceFile(record.location);
+  if (file.empty()) return failed(notShown);
+
+  // The bookmark's own system first, when another one is open.
+  if (!record.systemFile.empty() && record.systemFile != current.systemFileName()) {
+    if (!unsavedSettled) {
+      if (auto question = unsavedQuestion(current, MainCommand::kOpen)) {
+        BookmarkOutcome out;
+        out.step = BookmarkStep::kAskSaveFirst;
+        out.question = *question;
+        return out;
+      }
+    }
+    std::string err;
+    if (!current.openSystem(record.systemFile, true, &err)) return failed(err);
+  }
+
+  const std::string wanted = makeAbsolute(expandDollarPath(file), current.system().pathBase());
+  KRVNode* found = nullptr;
+  current.system().walk([&](KRVNode& node) {
+    const OFileNode* f = asFileNode(&node);
+    if (found || !f || f->fileName().empty()) return !found;
+    const std::string& name = f->fileName();
+    if (name == file || makeAbsolute(expandDollarPath(name), current.system().pathBase()) == wanted)
+      found = &node;
+    return !found;
+  });
+  if (!found) return failed(notShown);
+  current.system().setSelectedNode(found);
+  BookmarkOutcome out;
+  out.step = BookmarkStep::kShown;
+  out.node = found;
+  out.message = found->label();
+  return out;
+}
+
+}  // namespace krv
