@@ -66,6 +66,7 @@ class OFileNode : public KRVNode {
 
   std::vector<std::unique_ptr<LinkNode>>& links() { return extras().links; }
   const std::vector<std::unique_ptr<LinkNode>>& links() const;
+  bool hasLinks() const { return extras_ && !extras_->links.empty(); }
   // The two link lists as read, until the whole tree is read and they can be resolved.
   void setPendingLinks(std::string first, std::string second);
   std::array<std::string, 2> takePendingLinks();

@@ -47,15 +47,6 @@ std::string fileNameForDisplay(const KRVNode& node, bool expand) {
   return expand ? expandDollarPath(file->fileName()) : file->fileName();
 }
 
-int flagsWord(const KRVNode& node, bool full, int marker, const KRVNode* selected) {
-  int word = marker ? 1 : 0;
-  if (!full) return word;
-  if (!node.expanded()) word |= 2;
-  if (!node.shown()) word |= 4;
-  if (&node == selected) word |= 8;
-  return word;
-}
-
 LinkNode* addLink(OFileNode& owner, int direction, KRVNode& target) {
   owner.links().push_back(NodeFactory::link(direction, &target));
   return owner.links().back().get();

@@ -28,7 +28,14 @@ std::string fileNameForDisplay(const KRVNode& node, bool expand);
 
 // marker, plus 2 when not expanded, 4 when not shown, 8 when node is selected; only marker
 // when full is false.
-int flagsWord(const KRVNode& node, bool full, int marker, const KRVNode* selected);
+inline int flagsWord(const KRVNode& node, bool full, int marker, const KRVNode* selected) {
+  int word = marker ? 1 : 0;
+  if (!full) return word;
+  if (!node.expanded()) word |= 2;
+  if (!node.shown()) word |= 4;
+  if (&node == selected) word |= 8;
+  return word;
+}
 
 // Creates a link of direction to target under owner's links; removes every link of direction.
 LinkNode* addLink(OFileNode& owner, int direction, KRVNode& target);

@@ -96,9 +96,9 @@ class TextSink {
       return true;
     }
     using namespace scan_detail;
-    auto suspect = [](std::uint64_t x) {
-      return ((x - 0x21 * kOnes) & ~x & kHighs) | zeroBytes(x ^ ('"' * kOnes));
-    };
+    // Bytes up to '"': white space, '"', and the rare '!' or control character, which the slow
+    // path sorts out.
+    auto suspect = [](std::uint64_t x) { return (x - 0x23 * kOnes) & ~x & kHighs; };
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t x = load8(s + i);
@@ -119,9 +119,16 @@ class TextSink {
     put(text);
     return true;
   }
+  static constexpr auto kPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+      t[2 * i] = static_cast<char>('0' + i / 10);
+      t[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+  }();
   void putPair(std::uint32_t x) {
-    p_[0] = static_cast<char>('0' + x / 10);
-    p_[1] = static_cast<char>('0' + x % 10);
+    std::memcpy(p_, &kPairs[2 * x], 2);
     p_ += 2;
   }
   // Exactly five digits, zeros in front.
@@ -412,7 +419,7 @@ void Writer::fileLine(TextSink& out, const OFileNode& node) const {
   kindField(out, node);
   out.room(4);
   out.put(' ');
-  if (node.links().empty()) {
+  if (!node.hasLinks()) {
     out.put("\"\"\n");
     return;
   }
