@@ -7,14 +7,18 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KRVSystem.h"
+#include "project/TreeMetrics.h"
 #include "project/TreeRows.h"
 
 namespace krv {
 
 class TreeArea;
+class IconCache;
 
 // A row object: the node's row content and its drawn width. The representation decides the
 // kind: GraphicTreeNode draws the connecting lines of a tree, GraphicTreeList a flat list.
@@ -28,6 +32,9 @@ class GraphicRow {
   int labelWidth = 0;
   int statusWidth = 0;
   int fileWidth = 0;
+  // Whether the row shows the read-only marker: -1 until it is first drawn, since finding out
+  // asks the file system.
+  int readOnly = -1;
 
  private:
   KRVNode& node_;
@@ -62,7 +69,7 @@ class GraphicTreeDisplay final : public KWTreeDisplay {
   void beginUpdate() override;
   void endUpdate() override;
 
-  // 0 List, 2 Tree; the indentation per level follows (10 and 20).
+  // 0 List, 2 Tree; the indentation per level at scale 100 follows (10 and 20).
   void setRepresentation(int representation);
   int representation() const { return representation_; }
   int indentation() const { return indentation_; }
@@ -94,8 +101,8 @@ class TreeArea {
   // Whether a root added to the system gets its section at once (off while a file is read, so
   // that the rows are built once the whole forest stands).
   void setAttachOnAdd(bool on) { attachOnAdd_ = on; }
-  // The view options changed: rows are rebuilt when the representation or a label switch
-  // changed, and visibility is recomputed.
+  // The view options changed: rows are rebuilt when the representation, a label switch or the
+  // scale changed, and visibility is recomputed.
   void viewChanged();
 
   void beginUpdate() { ++updateDepth_; }
@@ -112,6 +119,10 @@ class TreeArea {
   long layouts() const { return layouts_; }
   long rowsBuilt() const { return rowsBuilt_; }
   size_t visibleRows() const { return visible_.size(); }
+  // The drawing at the current scale: the height of a row, and the rows that begin a section
+  // after the first one (a separator is drawn above each when "ShowSeparators" is on).
+  int rowHeight() const { return rowHeight_; }
+  const std::vector<int>& sectionStarts() const { return sectionStarts_; }
   void redraw();
   void scrollTo(const KRVNode& node);
 
@@ -119,15 +130,22 @@ class TreeArea {
   struct Placed {
     GraphicRow* row;
     int depth;
-    int indentation;
+    int indentation;                 // at the current scale
+    const KRVNode* owner = nullptr;  // a link row's document
   };
   static void exposeCallback(Widget, XtPointer self, XtPointer call);
   static void inputCallback(Widget, XtPointer self, XtPointer call);
   void layout();
   void placeLinkRows(KRVNode& node, int depth, int indentation, int representation, int* widest);
   void paint(int top, int bottom);
+  void loadFont();
+  int rowWidth(const Placed& placed) const;
   void paintRow(const Placed& placed, int y);
+  void paintIcon(const Placed& placed, int x, int y);
   void paintLines(const Placed& placed, int y);
+  void paintSeparators(int first, int last);
+  void setLineStyle(bool dashed, int offset);
+  bool readOnly(GraphicRow& row);
   void handleButton(XButtonEvent& ev, XEvent* raw);
   void handlePopup(XButtonEvent& ev, XEvent* raw);
   void handleKey(XKeyEvent& ev);
@@ -140,6 +158,10 @@ class TreeArea {
   Widget area_ = nullptr;
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
+  std::unique_ptr<IconCache> icons_;
+  TreeMetrics metrics_;
+  std::unordered_map<std::string, FileAccess> fileAccess_;  // until the view or system changes
+  std::vector<int> sectionStarts_;
   std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
   std::vector<Placed> visible_;
   std::vector<std::unique_ptr<GraphicRow>> linkRows_;
@@ -154,6 +176,7 @@ class TreeArea {
   bool builtTypeNames_ = false;
   bool builtVirtuality_ = true;
   bool builtFileNames_ = true;
+  int builtScale_ = 100;
 };
 
 }  // namespace krv

@@ -197,7 +197,7 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   std::string before = gui.shot(win, "01-before");
   // View menu, then its last entry.
   gui.xdo("mousemove --window " + win + " 70 15 click 1");
-  gui.xdo("mousemove --window " + win + " 120 147 click 1");
+  gui.xdo("mousemove --window " + win + " 120 190 click 1");
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "02-dialog");
