@@ -98,6 +98,14 @@ TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
   Display* d = XtDisplay(area_);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
   icons_ = std::make_unique<IconCache>(area_);
+  // Allocated once: asking the server for a colour waits for its answer.
+  Pixel black = BlackPixelOfScreen(XtScreen(area_));
+  colors_ = {black,
+             namedColor(area_, "#808080", black),
+             namedColor(area_, "#a0a0a0", black),
+             namedColor(area_, "#b8d0f8", black),
+             namedColor(area_, "#c00000", black),
+             namedColor(area_, "#606060", black)};
   builtScale_ = view_.Scale;
   loadFont();
   Pixel white = WhitePixelOfScreen(XtScreen(area_));
@@ -311,7 +319,7 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   const GraphicRow& row = *placed.row;
   KRVNode& node = row.node();
   int x = m.margin + placed.depth * placed.indentation;
-  Pixel black = BlackPixelOfScreen(XtScreen(area_));
+  Pixel black = colors_.black;
   if (row.drawsLines()) paintLines(placed, y);
   setLineStyle(false, 0);
   XSetForeground(d, gc_, black);
@@ -332,19 +340,19 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   int baseline = y + (rowHeight_ + (font_ ? font_->ascent - font_->descent : 8)) / 2;
   const RowContent& c = row.content();
   if (&node == system_.selectedNode()) {
-    XSetForeground(d, gc_, namedColor(area_, "#b8d0f8", black));
+    XSetForeground(d, gc_, colors_.selection);
     int pad = m.scaled(2);
     XFillRectangle(d, w, gc_, x - pad, y + 1, row.labelWidth + 2 * pad, rowHeight_ - 2);
     XSetForeground(d, gc_, black);
   }
   XDrawString(d, w, gc_, x, baseline, c.label.data(), static_cast<int>(c.label.size()));
   if (!c.status.empty()) {
-    XSetForeground(d, gc_, namedColor(area_, "#c00000", black));
+    XSetForeground(d, gc_, colors_.status);
     XDrawString(d, w, gc_, x + row.labelWidth, baseline, c.status.data(),
                 static_cast<int>(c.status.size()));
   }
   if (!c.fileName.empty()) {
-    XSetForeground(d, gc_, namedColor(area_, "#606060", black));
+    XSetForeground(d, gc_, colors_.fileName);
     XDrawString(d, w, gc_, fileColumn_, baseline, c.fileName.data(),
                 static_cast<int>(c.fileName.size()));
   }
@@ -402,7 +410,7 @@ void TreeArea::paintSeparators(int first, int last) {
   Window w = XtWindow(area_);
   Dimension width = 0;
   XtVaGetValues(area_, XmNwidth, &width, nullptr);
-  XSetForeground(d, gc_, namedColor(area_, "#a0a0a0", BlackPixelOfScreen(XtScreen(area_))));
+  XSetForeground(d, gc_, colors_.separator);
   setLineStyle(view_.ShowDashed, 0);
   for (int start : sectionStarts_) {
     if (start < first || start > last + 1) continue;
@@ -417,7 +425,7 @@ void TreeArea::paintSeparators(int first, int last) {
 void TreeArea::paintLines(const Placed& placed, int y) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
-  XSetForeground(d, gc_, namedColor(area_, "#808080", BlackPixelOfScreen(XtScreen(area_))));
+  XSetForeground(d, gc_, colors_.line);
   auto hasLaterShownSibling = [](const KRVNode& n) {
     const KRVNode* p = n.parentNode();
     if (!p) return false;

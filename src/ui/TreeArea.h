@@ -159,6 +159,9 @@ class TreeArea {
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
   std::unique_ptr<IconCache> icons_;
+  struct Colors {
+    Pixel black, line, separator, selection, status, fileName;
+  } colors_{};
   TreeMetrics metrics_;
   std::unordered_map<std::string, FileAccess> fileAccess_;  // until the view or system changes
   std::vector<int> sectionStarts_;
