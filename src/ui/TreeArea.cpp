@@ -7,6 +7,7 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/Icons.h"
 
@@ -88,13 +89,27 @@ void GraphicTreeDisplay::setRepresentation(int representation) {
 
 TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
     : system_(system), view_(view) {
-  scrolled_ = XtVaCreateManagedWidget("treeScroll", xmScrolledWindowWidgetClass, parent,
-                                      XmNscrollingPolicy, XmAUTOMATIC, nullptr);
+  // The area is as large as the view and draws the part of the tree the scroll bars select: an
+  // X window cannot be taller than 32767 pixels, and a large or zoomed tree is far taller.
+  scrolled_ =
+      XtVaCreateManagedWidget("treeScroll", xmScrolledWindowWidgetClass, parent, XmNscrollingPolicy,
+                              XmAPPLICATION_DEFINED, XmNvisualPolicy, XmVARIABLE,
+                              XmNscrollBarDisplayPolicy, XmSTATIC, XmNshadowThickness, 2, nullptr);
+  vbar_ = XtVaCreateManagedWidget("verticalBar", xmScrollBarWidgetClass, scrolled_, XmNorientation,
+                                  XmVERTICAL, nullptr);
+  hbar_ = XtVaCreateManagedWidget("horizontalBar", xmScrollBarWidgetClass, scrolled_,
+                                  XmNorientation, XmHORIZONTAL, nullptr);
   area_ =
       XtVaCreateManagedWidget("tree", xmDrawingAreaWidgetClass, scrolled_, XmNwidth, 400, XmNheight,
                               300, XmNtraversalOn, True, XmNresizePolicy, XmRESIZE_NONE, nullptr);
+  XmScrolledWindowSetAreas(scrolled_, hbar_, vbar_, area_);
+  for (Widget bar : {vbar_, hbar_}) {
+    XtAddCallback(bar, XmNvalueChangedCallback, scrollCallback, this);
+    XtAddCallback(bar, XmNdragCallback, scrollCallback, this);
+  }
   XtAddCallback(area_, XmNexposeCallback, exposeCallback, this);
   XtAddCallback(area_, XmNinputCallback, inputCallback, this);
+  XtAddCallback(area_, XmNresizeCallback, resizeCallback, this);
   Display* d = XtDisplay(area_);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
   icons_ = std::make_unique<IconCache>(area_);
@@ -262,11 +277,55 @@ void TreeArea::layout() {
   fileColumn_ = widest + metrics_.scaled(40);
   int fileWidest = 0;
   for (const Placed& p : visible_) fileWidest = std::max(fileWidest, p.row->fileWidth);
-  Dimension width =
-      static_cast<Dimension>(std::max(400, fileColumn_ + fileWidest + metrics_.margin));
-  Dimension height = static_cast<Dimension>(
-      std::max<size_t>(300, visible_.size() * rowHeight_ + 2 * metrics_.margin));
-  XtVaSetValues(area_, XmNwidth, width, XmNheight, height, nullptr);
+  contentWidth_ = fileColumn_ + fileWidest + metrics_.margin;
+  contentHeight_ = static_cast<long>(visible_.size()) * rowHeight_ + 2 * metrics_.margin;
+  updateScrollBars();
+}
+
+// The bars show which part of the tree the area draws; a part beyond the tree's end after it
+// shrank is given up, so that the tree's end stays at the view's end.
+void TreeArea::updateScrollBars() {
+  Dimension w = 0, h = 0;
+  XtVaGetValues(area_, XmNwidth, &w, XmNheight, &h, nullptr);
+  // A bar shows only while the tree does not fit; hiding it makes the view larger, so the tree
+  // still fits and the bar stays hidden.
+  auto set = [](Widget bar, long content, int view, int* offset, int step) {
+    int whole = static_cast<int>(std::min<long>(std::max<long>(content, view), INT_MAX / 2));
+    int slider = std::max(1, std::min(view, whole));
+    *offset = std::clamp(*offset, 0, whole - slider);
+    XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, whole, XmNsliderSize, slider, XmNvalue, *offset,
+                  XmNincrement, step, XmNpageIncrement, std::max(step, view - step), nullptr);
+    bool needed = content > view;
+    if (needed != static_cast<bool>(XtIsManaged(bar))) {
+      if (needed)
+        XtManageChild(bar);
+      else
+        XtUnmanageChild(bar);
+    }
+  };
+  set(vbar_, contentHeight_, h, &scrollY_, rowHeight_);
+  set(hbar_, contentWidth_, w, &scrollX_, metrics_.scaled(20));
+}
+
+void TreeArea::scrollCallback(Widget bar, XtPointer self, XtPointer call) {
+  auto* area = static_cast<TreeArea*>(self);
+  int value = static_cast<XmScrollBarCallbackStruct*>(call)->value;
+  area->scrollBy(bar == area->vbar_ ? 0 : value - area->scrollX_,
+                 bar == area->vbar_ ? value - area->scrollY_ : 0);
+}
+
+void TreeArea::resizeCallback(Widget, XtPointer self, XtPointer) {
+  auto* area = static_cast<TreeArea*>(self);
+  area->updateScrollBars();
+  area->redraw();
+}
+
+void TreeArea::scrollBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  scrollX_ += dx;
+  scrollY_ += dy;
+  updateScrollBars();
+  redraw();
 }
 
 // Where the row's texts end; the file name column begins after the widest.
@@ -302,12 +361,14 @@ void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
   static_cast<TreeArea*>(self)->paint(ev.y, ev.y + ev.height);
 }
 
+// top and bottom are window lines; the tree line of window line y is y + scrollY_.
 void TreeArea::paint(int top, int bottom) {
   if (visible_.empty()) return;
   const int margin = metrics_.margin;
-  int first = std::max(0, (top - margin) / rowHeight_);
-  int last = std::min<int>(static_cast<int>(visible_.size()) - 1, (bottom - margin) / rowHeight_);
-  for (int i = first; i <= last; ++i) paintRow(visible_[i], margin + i * rowHeight_);
+  int first = std::max(0, (top + scrollY_ - margin) / rowHeight_);
+  int last = std::min<int>(static_cast<int>(visible_.size()) - 1,
+                           (bottom + scrollY_ - margin) / rowHeight_);
+  for (int i = first; i <= last; ++i) paintRow(visible_[i], margin + i * rowHeight_ - scrollY_);
   if (view_.ShowSeparators) paintSeparators(first, last);
   setLineStyle(false, 0);
 }
@@ -318,7 +379,7 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   const TreeMetrics& m = metrics_;
   const GraphicRow& row = *placed.row;
   KRVNode& node = row.node();
-  int x = m.margin + placed.depth * placed.indentation;
+  int x = m.margin + placed.depth * placed.indentation - scrollX_;
   Pixel black = colors_.black;
   if (row.drawsLines()) paintLines(placed, y);
   setLineStyle(false, 0);
@@ -353,7 +414,7 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   }
   if (!c.fileName.empty()) {
     XSetForeground(d, gc_, colors_.fileName);
-    XDrawString(d, w, gc_, fileColumn_, baseline, c.fileName.data(),
+    XDrawString(d, w, gc_, fileColumn_ - scrollX_, baseline, c.fileName.data(),
                 static_cast<int>(c.fileName.size()));
   }
   XSetForeground(d, gc_, black);
@@ -414,7 +475,7 @@ void TreeArea::paintSeparators(int first, int last) {
   setLineStyle(view_.ShowDashed, 0);
   for (int start : sectionStarts_) {
     if (start < first || start > last + 1) continue;
-    int y = metrics_.margin + start * rowHeight_;
+    int y = metrics_.margin + start * rowHeight_ - scrollY_;
     XDrawLine(d, w, gc_, 0, y, width, y);
   }
 }
@@ -448,13 +509,13 @@ void TreeArea::paintLines(const Placed& placed, int y) {
   const KRVNode* n = &placed.row->node();
   for (int level = placed.depth; level > 0 && n; --level) {
     bool own = level == placed.depth;
-    int lx = m.margin + (level - 1) * ind + m.boxSize / 2;
+    int lx = m.margin + (level - 1) * ind + m.boxSize / 2 - scrollX_;
     bool later = own && placed.owner ? moreUnderOwner(placed) : hasLaterShownSibling(*n);
     if (own) {
       setLineStyle(dashed, y);
       XDrawLine(d, w, gc_, lx, y, lx, later ? y + rowHeight_ : mid);
       setLineStyle(dashed, lx);
-      XDrawLine(d, w, gc_, lx, mid, m.margin + level * ind - 1, mid);
+      XDrawLine(d, w, gc_, lx, mid, m.margin + level * ind - 1 - scrollX_, mid);
     } else if (later) {
       setLineStyle(dashed, y);
       XDrawLine(d, w, gc_, lx, y, lx, y + rowHeight_);
@@ -464,6 +525,7 @@ void TreeArea::paintLines(const Placed& placed, int y) {
 }
 
 int TreeArea::rowAt(int y) const {
+  y += scrollY_;
   if (y < metrics_.margin) return -1;
   int i = (y - metrics_.margin) / rowHeight_;
   return i < static_cast<int>(visible_.size()) ? i : -1;
@@ -479,6 +541,12 @@ void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
   auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(call);
   auto* area = static_cast<TreeArea*>(self);
   if (!cb->event) return;
+  // The wheel moves the view three rows at a time.
+  if (cb->event->type == ButtonPress &&
+      (cb->event->xbutton.button == Button4 || cb->event->xbutton.button == Button5)) {
+    area->scrollBy(0, (cb->event->xbutton.button == Button4 ? -3 : 3) * area->rowHeight_);
+    return;
+  }
   if (cb->event->type == ButtonPress) area->handleButton(cb->event->xbutton, cb->event);
   // The pop-up is posted on release, so that a click leaves it up until the next click.
   if (cb->event->type == ButtonRelease && cb->event->xbutton.button == Button3)
@@ -493,7 +561,7 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   const Placed& p = visible_[i];
   KRVNode& node = p.row->node();
   if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
-  int boxX = metrics_.margin + p.depth * p.indentation;
+  int boxX = metrics_.margin + p.depth * p.indentation - scrollX_;
   if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX &&
       ev.x < boxX + metrics_.boxSize) {
     if (onToggle) onToggle(node);
@@ -532,15 +600,11 @@ void TreeArea::handleKey(XKeyEvent& ev) {
 void TreeArea::scrollTo(const KRVNode& node) {
   int i = indexOf(&node);
   if (i < 0) return;
-  Widget vbar = nullptr;
-  XtVaGetValues(scrolled_, XmNverticalScrollBar, &vbar, nullptr);
-  if (!vbar) return;
-  int value = 0, slider = 0, maximum = 0;
-  XtVaGetValues(vbar, XmNvalue, &value, XmNsliderSize, &slider, XmNmaximum, &maximum, nullptr);
+  Dimension h = 0;
+  XtVaGetValues(area_, XmNheight, &h, nullptr);
   int y = metrics_.margin + i * rowHeight_;
-  if (y >= value && y + rowHeight_ <= value + slider) return;
-  int target = std::clamp(y - slider / 2, 0, std::max(0, maximum - slider));
-  XmScrollBarSetValues(vbar, target, slider, 0, 0, True);
+  if (y >= scrollY_ && y + rowHeight_ <= scrollY_ + h) return;
+  scrollBy(0, y + rowHeight_ / 2 - h / 2 - scrollY_);
 }
 
 }  // namespace krv

@@ -124,7 +124,12 @@ class TreeArea {
   int rowHeight() const { return rowHeight_; }
   const std::vector<int>& sectionStarts() const { return sectionStarts_; }
   void redraw();
+  // Scrolls so that node's row is in view.
   void scrollTo(const KRVNode& node);
+  // Moves the view over the tree by dx, dy pixels, within the tree.
+  void scrollBy(int dx, int dy);
+  // The tree line drawn at the area's top.
+  int scrollTop() const { return scrollY_; }
 
  private:
   struct Placed {
@@ -135,6 +140,9 @@ class TreeArea {
   };
   static void exposeCallback(Widget, XtPointer self, XtPointer call);
   static void inputCallback(Widget, XtPointer self, XtPointer call);
+  static void scrollCallback(Widget bar, XtPointer self, XtPointer call);
+  static void resizeCallback(Widget, XtPointer self, XtPointer);
+  void updateScrollBars();
   void layout();
   void placeLinkRows(KRVNode& node, int depth, int indentation, int representation, int* widest);
   void paint(int top, int bottom);
@@ -156,6 +164,12 @@ class TreeArea {
   const ViewOptions& view_;
   Widget scrolled_ = nullptr;
   Widget area_ = nullptr;
+  Widget vbar_ = nullptr;
+  Widget hbar_ = nullptr;
+  int scrollX_ = 0;  // the tree's pixel drawn at the area's left and top
+  int scrollY_ = 0;
+  int contentWidth_ = 0;
+  long contentHeight_ = 0;
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
   std::unique_ptr<IconCache> icons_;

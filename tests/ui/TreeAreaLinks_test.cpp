@@ -106,9 +106,6 @@ TEST_F(TreeAreaLinks, ScaleSizesRowsAndSectionsStartWhereTheirRootIs) {
   view_.Scale = 800;
   area_->viewChanged();
   EXPECT_EQ(area_->rowHeight(), 160);
-  Dimension height = 0;
-  XtVaGetValues(area_->drawingArea(), XmNheight, &height, nullptr);
-  EXPECT_GE(height, 7 * 160);
   view_.Scale = 20;
   area_->viewChanged();
   EXPECT_GT(area_->rowHeight(), 0);
@@ -119,6 +116,41 @@ TEST_F(TreeAreaLinks, ScaleSizesRowsAndSectionsStartWhereTheirRootIs) {
   system_.roots()[0]->setShown(false);
   area_->endUpdate();
   EXPECT_EQ(area_->sectionStarts(), std::vector<int>{});
+}
+
+// An X window cannot be taller than 32767 pixels; the view still reaches every row of a tree
+// that is far taller.
+TEST_F(TreeAreaLinks, ViewScrollsToRowsBeyondTheTallestWindow) {
+  std::string text = "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Big big.ssy 0 0 Big \"\"\n";
+  for (int i = 0; i < 300; ++i)
+    text += "1 5 P" + std::to_string(i) + " p.spr 0 0 P" + std::to_string(i) + " \"\"\n";
+  area_->detachAll();
+  system_.clear();
+  KWStringOutputStream log;
+  std::string messages;
+  int status = 0;
+  area_->setAttachOnAdd(false);
+  ASSERT_TRUE(readSystemFile(text, system_, true, log, &messages, &status)) << log.str();
+  area_->setAttachOnAdd(true);
+  view_.Scale = 800;
+  area_->attachAll();
+  area_->viewChanged();
+  ASSERT_EQ(area_->visibleRows(), 301u);
+  KRVNode& last = *system_.roots()[0]->child(299);
+  area_->scrollTo(last);
+  Dimension height = 0;
+  XtVaGetValues(area_->drawingArea(), XmNheight, &height, nullptr);
+  int lastTop = treeMetrics(800).margin + 300 * 160;
+  EXPECT_GT(area_->scrollTop(), 32767);
+  EXPECT_LE(area_->scrollTop(), lastTop);
+  EXPECT_GE(area_->scrollTop() + height, lastTop + 160) << "the last row is in view";
+
+  // Closed, the tree fits the view again and the view goes back to its top.
+  area_->beginUpdate();
+  system_.roots()[0]->setExpanded(false);
+  area_->markDirty();
+  area_->endUpdate();
+  EXPECT_EQ(area_->scrollTop(), 0);
 }
 
 }  // namespace
