@@ -188,6 +188,7 @@ void TreeArea::attachAll() {
   builtVirtuality_ = view_.ShowVirtuality;
   builtFileNames_ = view_.ShowFileNames;
   fileAccess_.clear();
+  ++fileAccessEpoch_;
   if (builtScale_ != view_.Scale) {
     builtScale_ = view_.Scale;
     loadFont();
@@ -235,6 +236,7 @@ void TreeArea::viewChanged() {
     loadFont();
   }
   fileAccess_.clear();
+  ++fileAccessEpoch_;
   beginUpdate();
   for (auto& section : sections_)
     if (labelsChanged || section->representation() != view_.TreeRepresentation)
@@ -443,14 +445,15 @@ void TreeArea::paintIcon(const Placed& placed, int x, int y) {
 
 bool TreeArea::readOnly(GraphicRow& row) {
   if (!view_.ShowPermissions) return false;
-  if (row.readOnly < 0) {
+  if (row.readOnlyLearnt != fileAccessEpoch_) {
     row.readOnly = showsReadOnlyMarker(row.node(), view_, [this](const std::string& path) {
       auto [it, added] = fileAccess_.try_emplace(path, FileAccess::kMissing);
       if (added) it->second = probeFileAccess(path);
       return it->second;
     });
+    row.readOnlyLearnt = fileAccessEpoch_;
   }
-  return row.readOnly == 1;
+  return row.readOnly;
 }
 
 // Solid, or dashed with the dashes laid from offset, so that the pieces of one line drawn row by

@@ -32,9 +32,10 @@ class GraphicRow {
   int labelWidth = 0;
   int statusWidth = 0;
   int fileWidth = 0;
-  // Whether the row shows the read-only marker: -1 until it is first drawn, since finding out
-  // asks the file system.
-  int readOnly = -1;
+  // Whether the row shows the read-only marker, found out when it is first drawn (it asks the
+  // file system) and again once the area forgets what it learnt from the file system.
+  bool readOnly = false;
+  long readOnlyLearnt = -1;
 
  private:
   KRVNode& node_;
@@ -178,6 +179,7 @@ class TreeArea {
   } colors_{};
   TreeMetrics metrics_;
   std::unordered_map<std::string, FileAccess> fileAccess_;  // until the view or system changes
+  long fileAccessEpoch_ = 0;  // counts the times fileAccess_ was forgotten
   std::vector<int> sectionStarts_;
   std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
   std::vector<Placed> visible_;
