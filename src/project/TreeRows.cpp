@@ -99,6 +99,15 @@ bool linkRowShown(const LinkNode& link, const ViewOptions& view) {
   return view.ShowLinks && (link.direction() != 1 || view.ShowDependencies);
 }
 
+bool opensRows(const KRVNode& node, const ViewOptions& view) {
+  if (hasShowableChild(node)) return true;
+  const OFileNode* file = asFileNode(&node);
+  if (!file) return false;
+  for (const auto& link : file->links())
+    if (linkRowShown(*link, view)) return true;
+  return false;
+}
+
 FileAccess probeFileAccess(const std::string& path) {
   if (path.empty() || ::access(path.c_str(), F_OK) != 0) return FileAccess::kMissing;
   return ::access(path.c_str(), W_OK) == 0 ? FileAccess::kWritable : FileAccess::kReadOnly;

@@ -67,6 +67,10 @@ using FileAccessProbe = std::function<FileAccess(const std::string& path)>;
 bool showsReadOnlyMarker(const KRVNode& node, const ViewOptions& view,
                          const FileAccessProbe& probe = probeFileAccess);
 
+// True when opening node shows some row: a showable child, or a link row that the view
+// options show. Such a node gets the open/close box.
+bool opensRows(const KRVNode& node, const ViewOptions& view);
+
 // Marks every node of the system shown or hidden by view and recomputes the visibility of every
 // root between one begin and end update of each display.
 void applyViewOptions(KRVSystem& system, const ViewOptions& view);

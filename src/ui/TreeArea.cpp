@@ -386,7 +386,7 @@ void TreeArea::paintRow(const Placed& placed, int y) {
   if (row.drawsLines()) paintLines(placed, y);
   setLineStyle(false, 0);
   XSetForeground(d, gc_, black);
-  if (!placed.owner && hasShowableChild(node)) {
+  if (!placed.owner && opensRows(node, view_)) {
     int box = m.boxSize;
     int by = y + (rowHeight_ - box) / 2;
     int inset = std::max(2, box / 4);
@@ -565,7 +565,7 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   KRVNode& node = p.row->node();
   if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
   int boxX = metrics_.margin + p.depth * p.indentation - scrollX_;
-  if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX &&
+  if (ev.button == Button1 && opensRows(node, view_) && ev.x >= boxX &&
       ev.x < boxX + metrics_.boxSize) {
     if (onToggle) onToggle(node);
     return;
@@ -595,7 +595,7 @@ void TreeArea::handleKey(XKeyEvent& ev) {
     }
     return;
   }
-  if (!selected || !hasShowableChild(*selected) || !onToggle) return;
+  if (!selected || !opensRows(*selected, view_) || !onToggle) return;
   if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
     onToggle(*selected);
 }

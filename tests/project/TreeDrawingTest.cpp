@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/NodeOperations.h"
 #include "model/SystemFileReader.h"
 #include "project/MainCommands.h"
 #include "project/ProjectTestUtil.h"
@@ -125,6 +126,41 @@ TEST(Zoom, ChangesTheSystemLikeEveryViewChange) {
 
   view.Scale = 20;
   EXPECT_FALSE(commandSensitive(MainCommand::kZoomOut, {nullptr, false, view.Scale}));
+}
+
+// A document with no children but a link opens and closes when its link has a row.
+TEST(LinkRows, ADocumentWithOnlyLinksOpensWhenItsLinkRowsShow) {
+  KRVSystem system;
+  KWStringOutputStream log;
+  std::string messages;
+  int status = 0;
+  ASSERT_TRUE(
+      readSystemFile("KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
+                     "1 5 Reader reader.spr 0 0 Reader \"\"\n"
+                     "1 5 Writer writer.spr 0 0 Writer \"\"\n",
+                     system, true, log, &messages, &status))
+      << messages;
+  KRVNode& demo = *system.roots()[0];
+  auto& reader = *asFileNode(demo.child(0));
+  ASSERT_FALSE(hasShowableChild(reader));
+  struct Case {
+    int direction;  // 1: "Depending on"
+    bool links, dependencies, opens;
+  } cases[] = {
+      {1, true, true, true},  {1, true, false, false}, {1, false, true, false},
+      {0, true, false, true}, {0, false, true, false},
+  };
+  for (const Case& c : cases) {
+    removeLinks(reader, 0);
+    removeLinks(reader, 1);
+    addLink(reader, c.direction, *demo.child(1));
+    ViewOptions view;
+    view.ShowLinks = c.links;
+    view.ShowDependencies = c.dependencies;
+    EXPECT_EQ(opensRows(reader, view), c.opens)
+        << c.direction << " " << c.links << " " << c.dependencies;
+  }
+  EXPECT_TRUE(opensRows(demo, ViewOptions())) << "a parent opens on its children";
 }
 
 constexpr const char* kDocuments =
