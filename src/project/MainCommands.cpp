@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "project/TreeMetrics.h"
 #include "project/TreeRows.h"
 
 namespace krv {
@@ -24,6 +25,9 @@ constexpr MenuEntry kViewMenu[] = {
     {"Show &Pages\tCtrl+P", "showPages", MainCommand::kTogglePages, true},
     {"Show &Type Names\tCtrl+T", "showTypeNames", MainCommand::kToggleTypeNames, true},
     {"T&ree Representation\tCtrl+R", "treeRepresentation", MainCommand::kTreeRepresentation, true},
+    {"", "separator", MainCommand::kNone},
+    {"Zoom &In\tCtrl+I", "zoomIn", MainCommand::kZoomIn},
+    {"Zoom O&ut\tCtrl+U", "zoomOut", MainCommand::kZoomOut},
     {"", "separator", MainCommand::kNone},
     {"View &Options...", "viewOptions", MainCommand::kViewOptions},
 };
@@ -66,6 +70,8 @@ constexpr QuickButton kQuickButtons[] = {
     {"QBAddNew", "Add New", MainCommand::kAddNew},
     {"QBAddExisting", "Add Existing", MainCommand::kAddExisting},
     {"QBTogglePages", "Pages", MainCommand::kTogglePages},
+    {"QBZoomOut", "Zoom Out", MainCommand::kZoomOut},
+    {"QBZoomIn", "Zoom In", MainCommand::kZoomIn},
     {"QBAnalyze", "Analyze", MainCommand::kAnalyze},
     {"QBMake", "Make", MainCommand::kMake},
     {"QBPrint", "Print", MainCommand::kPrint},
@@ -131,6 +137,10 @@ bool commandSensitive(MainCommand command, const CommandState& state) {
       return node && node->childCount() > 0 && !node->expanded();
     case MainCommand::kCollapse:
       return node && node->childCount() > 0 && node->expanded();
+    case MainCommand::kZoomIn:
+      return state.scale < kMaxScale;
+    case MainCommand::kZoomOut:
+      return state.scale > kMinScale;
     default:
       return true;
   }
@@ -169,6 +179,20 @@ bool applyToggle(MainCommand command, ViewOptions& view) {
     default:
       return false;
   }
+}
+
+bool changeView(CurrentSystem& current, MainCommand command) {
+  ViewOptions& view = current.options().view;
+  bool changed = false;
+  if (command == MainCommand::kZoomIn || command == MainCommand::kZoomOut) {
+    int scale = zoomedScale(view.Scale, command == MainCommand::kZoomIn);
+    changed = scale != view.Scale;
+    view.Scale = scale;
+  } else {
+    changed = applyToggle(command, view);
+  }
+  if (changed) current.setModified(true);
+  return changed;
 }
 
 std::string mainWindowTitle(const CurrentSystem& current) {

@@ -25,6 +25,8 @@ enum class MainCommand {
   kTogglePages,
   kToggleTypeNames,
   kTreeRepresentation,
+  kZoomIn,
+  kZoomOut,
   kViewOptions,
   // Entries whose operations live elsewhere and are not offered by this window yet.
   kEdit,
@@ -94,6 +96,7 @@ MenuLabel parseMenuLabel(std::string_view label);
 struct CommandState {
   const KRVNode* selected = nullptr;
   bool modified = false;
+  int scale = 100;  // the view scale; zooming stops at its ends
 };
 bool isBuilt(MainCommand command);
 bool commandSensitive(MainCommand command, const CommandState& state);
@@ -103,6 +106,11 @@ std::string entryLabel(const MenuEntry& entry, const CurrentSystem& current);
 bool toggleState(MainCommand command, const ViewOptions& view);
 // Applies a toggle command to the view options; false for a command that is no toggle.
 bool applyToggle(MainCommand command, ViewOptions& view);
+
+// Runs a command that changes the view options (the toggles, zooming in and out) on the current
+// system. Since the view options are saved in the system file, a change marks the system
+// modified. False when the command is none of these or changes nothing.
+bool changeView(CurrentSystem& current, MainCommand command);
 
 // The main window's title: "Trellisor - <file name>", "untitled" before the first save.
 std::string mainWindowTitle(const CurrentSystem& current);

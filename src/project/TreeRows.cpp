@@ -1,8 +1,11 @@
 #include "project/TreeRows.h"
 
+#include <unistd.h>
+
 #include <set>
 
 #include "model/NodeOperations.h"
+#include "model/SystemPaths.h"
 
 namespace krv {
 
@@ -90,6 +93,33 @@ bool hasShowableChild(const KRVNode& node) {
     if (c.shown() && !c.viewHidden()) return true;
   }
   return false;
+}
+
+bool linkRowShown(const LinkNode& link, const ViewOptions& view) {
+  return view.ShowLinks && (link.direction() != 1 || view.ShowDependencies);
+}
+
+bool opensRows(const KRVNode& node, const ViewOptions& view) {
+  if (hasShowableChild(node)) return true;
+  const OFileNode* file = asFileNode(&node);
+  if (!file) return false;
+  for (const auto& link : file->links())
+    if (linkRowShown(*link, view)) return true;
+  return false;
+}
+
+FileAccess probeFileAccess(const std::string& path) {
+  if (path.empty() || ::access(path.c_str(), F_OK) != 0) return FileAccess::kMissing;
+  return ::access(path.c_str(), W_OK) == 0 ? FileAccess::kWritable : FileAccess::kReadOnly;
+}
+
+bool showsReadOnlyMarker(const KRVNode& node, const ViewOptions& view,
+                         const FileAccessProbe& probe) {
+  const OFileNode* file = asFileNode(&node);
+  // A file that could not be read already says so in the row's status.
+  if (!view.ShowPermissions || !file || file->fileName().empty() || file->hasFileError())
+    return false;
+  return probe(expandDollarPath(file->fileName())) == FileAccess::kReadOnly;
 }
 
 void applyViewOptions(KRVSystem& system, const ViewOptions& view) {

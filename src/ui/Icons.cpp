@@ -2,7 +2,9 @@
 
 #include <X11/xpm.h>
 
-#include <map>
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
 
 #include "model/DocumentTypes.h"
 
@@ -24,6 +26,7 @@ namespace {
 #include "ui/icons/index.xpm"
 #include "ui/icons/instance.xpm"
 #include "ui/icons/link.xpm"
+#include "ui/icons/lock.xpm"
 #include "ui/icons/mip.xpm"
 #include "ui/icons/module.xpm"
 #include "ui/icons/more.xpm"
@@ -100,21 +103,71 @@ const char* const* source(IconClass iconClass, int picture) {
 
 }  // namespace
 
-IconPicture iconPicture(Widget anyWidget, IconClass iconClass, int picture) {
-  static std::map<const char* const*, IconPicture> made;
-  const char* const* data = source(iconClass, picture);
-  auto it = made.find(data);
-  if (it != made.end()) return it->second;
+std::vector<std::string> scaleXpm(const char* const* data, int width, int height) {
+  int w = 0, h = 0, colors = 0, perPixel = 0;
+  if (!data || !data[0] || std::sscanf(data[0], "%d %d %d %d", &w, &h, &colors, &perPixel) != 4)
+    return {};
+  if (w <= 0 || h <= 0 || colors <= 0 || perPixel <= 0 || width <= 0 || height <= 0) return {};
+  std::vector<std::string> out;
+  out.push_back(std::to_string(width) + " " + std::to_string(height) + " " +
+                std::to_string(colors) + " " + std::to_string(perPixel));
+  for (int i = 1; i <= colors; ++i) out.emplace_back(data[i]);
+  size_t pixel = static_cast<size_t>(perPixel);
+  for (int y = 0; y < height; ++y) {
+    std::string_view source = data[1 + colors + y * h / height];
+    if (source.size() < static_cast<size_t>(w) * pixel) return {};
+    std::string row;
+    row.reserve(static_cast<size_t>(width) * pixel);
+    for (int x = 0; x < width; ++x)
+      row.append(source.substr(static_cast<size_t>(x * w / width) * pixel, pixel));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+IconCache::~IconCache() {
+  Display* display = XtDisplay(widget_);
+  for (auto& [key, pic] : made_) {
+    if (pic.pixmap) XFreePixmap(display, pic.pixmap);
+    if (pic.mask) XFreePixmap(display, pic.mask);
+  }
+}
+
+IconPicture IconCache::picture(IconClass iconClass, int picture, int size) {
+  return make(source(iconClass, picture), size, size);
+}
+
+IconPicture IconCache::lock(int iconSize) {
+  return make(lock_xpm, std::max(1, 7 * iconSize / kIconSize),
+              std::max(1, 9 * iconSize / kIconSize));
+}
+
+IconPicture IconCache::make(const char* const* data, int width, int height) {
+  auto key = std::make_pair(data, width);
+  auto it = made_.find(key);
+  if (it != made_.end()) return it->second;
+  // The pictures at their own size are taken as they are.
+  std::vector<std::string> scaled;
+  int w = 0, h = 0;
+  bool native = std::sscanf(data[0], "%d %d", &w, &h) == 2 && w == width && h == height;
+  if (!native) scaled = scaleXpm(data, width, height);
+  std::vector<char*> lines;
+  for (std::string& line : scaled) lines.push_back(line.data());
+  char** xpm = native ? const_cast<char**>(data) : lines.data();
   IconPicture pic;
-  Display* display = XtDisplay(anyWidget);
+  Display* display = XtDisplay(widget_);
   XpmAttributes attributes{};
   attributes.valuemask = XpmCloseness;
   attributes.closeness = 40000;
-  if (XpmCreatePixmapFromData(display, RootWindowOfScreen(XtScreen(anyWidget)),
-                              const_cast<char**>(data), &pic.pixmap, &pic.mask,
-                              &attributes) != XpmSuccess)
+  if ((native || !lines.empty()) &&
+      XpmCreatePixmapFromData(display, RootWindowOfScreen(XtScreen(widget_)), xpm, &pic.pixmap,
+                              &pic.mask, &attributes) == XpmSuccess) {
+    pic.width = width;
+    pic.height = height;
+  } else {
     pic = {};
-  made[data] = pic;
+  }
+  made_[key] = pic;
   return pic;
 }
 

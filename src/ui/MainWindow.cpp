@@ -192,7 +192,7 @@ void MainWindow::buildQuickButtons(Widget bar) {
 void MainWindow::showPopup(KRVNode& node, XEvent* event) {
   if (popup_) XtDestroyWidget(popup_);
   popup_ = XmCreatePopupMenu(tree_->drawingArea(), const_cast<char*>("rowMenu"), nullptr, 0);
-  CommandState state{&node, current_.isModified()};
+  CommandState state{&node, current_.isModified(), current_.options().view.Scale};
   for (const MenuEntry& entry : popupEntries(node)) {
     Widget w = buildEntry(popup_, entry);
     // Entries whose operation this window does not offer yet are shown, not hidden.
@@ -204,8 +204,8 @@ void MainWindow::showPopup(KRVNode& node, XEvent* event) {
 
 void MainWindow::refresh() {
   XtVaSetValues(shell_, XmNtitle, mainWindowTitle(current_).c_str(), nullptr);
-  CommandState state{current_.system().selectedNode(), current_.isModified()};
   const ViewOptions& view = current_.options().view;
+  CommandState state{current_.system().selectedNode(), current_.isModified(), view.Scale};
   for (const EntryWidget& e : entries_) {
     XtSetSensitive(e.widget, commandSensitive(e.entry->command, state));
     if (e.entry->toggle)
@@ -263,10 +263,9 @@ void MainWindow::run(MainCommand command) {
     case MainCommand::kTogglePages:
     case MainCommand::kToggleTypeNames:
     case MainCommand::kTreeRepresentation:
-      if (applyToggle(command, view)) {
-        current_.setModified(true);
-        viewChanged();
-      }
+    case MainCommand::kZoomIn:
+    case MainCommand::kZoomOut:
+      if (changeView(current_, command)) viewChanged();
       break;
     case MainCommand::kViewOptions: {
       auto edited = editViewOptions(shell_, view);

@@ -7,15 +7,20 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "ui/Icons.h"
 
 namespace krv {
 namespace {
 
-constexpr int kMargin = 6;
-constexpr int kBoxSize = 9;
-constexpr int kGap = 4;
+// The fonts the display looks among: the fixed-width bitmap fonts that every server with the
+// base fonts has, and any scalable ones, which serve the sizes the bitmaps do not reach.
+constexpr const char* kFontPatterns[] = {
+    "-*-fixed-medium-r-normal--*-*-*-*-c-*-iso8859-1",
+    "-*-*-*-r-normal--0-0-0-0-*-0-iso8859-1",
+};
+constexpr const char* kFallbackFont = "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1";
 
 Pixel namedColor(Widget w, const char* name, Pixel fallback) {
   XColor color, exact;
@@ -84,19 +89,40 @@ void GraphicTreeDisplay::setRepresentation(int representation) {
 
 TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
     : system_(system), view_(view) {
-  scrolled_ = XtVaCreateManagedWidget("treeScroll", xmScrolledWindowWidgetClass, parent,
-                                      XmNscrollingPolicy, XmAUTOMATIC, nullptr);
+  // The area is as large as the view and draws the part of the tree the scroll bars select: an
+  // X window cannot be taller than 32767 pixels, and a large or zoomed tree is far taller.
+  scrolled_ =
+      XtVaCreateManagedWidget("treeScroll", xmScrolledWindowWidgetClass, parent, XmNscrollingPolicy,
+                              XmAPPLICATION_DEFINED, XmNvisualPolicy, XmVARIABLE,
+                              XmNscrollBarDisplayPolicy, XmSTATIC, XmNshadowThickness, 2, nullptr);
+  vbar_ = XtVaCreateManagedWidget("verticalBar", xmScrollBarWidgetClass, scrolled_, XmNorientation,
+                                  XmVERTICAL, nullptr);
+  hbar_ = XtVaCreateManagedWidget("horizontalBar", xmScrollBarWidgetClass, scrolled_,
+                                  XmNorientation, XmHORIZONTAL, nullptr);
   area_ =
       XtVaCreateManagedWidget("tree", xmDrawingAreaWidgetClass, scrolled_, XmNwidth, 400, XmNheight,
                               300, XmNtraversalOn, True, XmNresizePolicy, XmRESIZE_NONE, nullptr);
+  XmScrolledWindowSetAreas(scrolled_, hbar_, vbar_, area_);
+  for (Widget bar : {vbar_, hbar_}) {
+    XtAddCallback(bar, XmNvalueChangedCallback, scrollCallback, this);
+    XtAddCallback(bar, XmNdragCallback, scrollCallback, this);
+  }
   XtAddCallback(area_, XmNexposeCallback, exposeCallback, this);
   XtAddCallback(area_, XmNinputCallback, inputCallback, this);
+  XtAddCallback(area_, XmNresizeCallback, resizeCallback, this);
   Display* d = XtDisplay(area_);
-  font_ = XLoadQueryFont(d, "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1");
-  if (!font_) font_ = XLoadQueryFont(d, "fixed");
-  if (font_) rowHeight_ = std::max(kIconSize + 4, font_->ascent + font_->descent + 4);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
-  if (font_) XSetFont(d, gc_, font_->fid);
+  icons_ = std::make_unique<IconCache>(area_);
+  // Allocated once: asking the server for a colour waits for its answer.
+  Pixel black = BlackPixelOfScreen(XtScreen(area_));
+  colors_ = {black,
+             namedColor(area_, "#808080", black),
+             namedColor(area_, "#a0a0a0", black),
+             namedColor(area_, "#b8d0f8", black),
+             namedColor(area_, "#c00000", black),
+             namedColor(area_, "#606060", black)};
+  builtScale_ = view_.Scale;
+  loadFont();
   Pixel white = WhitePixelOfScreen(XtScreen(area_));
   XtVaSetValues(area_, XmNbackground, white, nullptr);
   system_.setRootDisplayFactory(
@@ -105,9 +131,32 @@ TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
 
 TreeArea::~TreeArea() {
   system_.setRootDisplayFactory(nullptr);
+  icons_.reset();
   Display* d = XtDisplay(area_);
   if (font_) XFreeFont(d, font_);
   if (gc_) XFreeGC(d, gc_);
+}
+
+// The font nearest to the scale's text size; the one the display always had when nothing
+// nearer can be loaded.
+void TreeArea::loadFont() {
+  Display* d = XtDisplay(area_);
+  metrics_ = treeMetrics(builtScale_);
+  std::vector<std::string> names;
+  for (const char* pattern : kFontPatterns) {
+    int count = 0;
+    char** list = XListFonts(d, pattern, 2000, &count);
+    for (int i = 0; list && i < count; ++i) names.emplace_back(list[i]);
+    if (list) XFreeFontNames(list);
+  }
+  XFontStruct* font = nullptr;
+  if (auto name = chooseFont(names, metrics_.fontPixels)) font = XLoadQueryFont(d, name->c_str());
+  if (!font) font = XLoadQueryFont(d, kFallbackFont);
+  if (!font) font = XLoadQueryFont(d, "fixed");
+  if (font_) XFreeFont(d, font_);
+  font_ = font;
+  if (font_) XSetFont(d, gc_, font_->fid);
+  rowHeight_ = metrics_.rowHeight(font_ ? font_->ascent + font_->descent : metrics_.fontPixels);
 }
 
 KWTreeDisplay* TreeArea::sectionFor(KRVNode&) {
@@ -138,6 +187,12 @@ void TreeArea::attachAll() {
   builtTypeNames_ = view_.ShowTypeName;
   builtVirtuality_ = view_.ShowVirtuality;
   builtFileNames_ = view_.ShowFileNames;
+  fileAccess_.clear();
+  ++fileAccessEpoch_;
+  if (builtScale_ != view_.Scale) {
+    builtScale_ = view_.Scale;
+    loadFont();
+  }
   system_.walk([this](KRVNode& node) {
     node.setViewHidden(!shownByViewOptions(node, view_));
     return true;
@@ -169,12 +224,19 @@ std::unique_ptr<GraphicRow> TreeArea::buildRow(KRVNode& node, int representation
 }
 
 void TreeArea::viewChanged() {
+  // A new scale brings a new font, so every text is measured again.
   bool labelsChanged = builtTypeNames_ != view_.ShowTypeName ||
                        builtVirtuality_ != view_.ShowVirtuality ||
-                       builtFileNames_ != view_.ShowFileNames;
+                       builtFileNames_ != view_.ShowFileNames || builtScale_ != view_.Scale;
   builtTypeNames_ = view_.ShowTypeName;
   builtVirtuality_ = view_.ShowVirtuality;
   builtFileNames_ = view_.ShowFileNames;
+  if (builtScale_ != view_.Scale) {
+    builtScale_ = view_.Scale;
+    loadFont();
+  }
+  fileAccess_.clear();
+  ++fileAccessEpoch_;
   beginUpdate();
   for (auto& section : sections_)
     if (labelsChanged || section->representation() != view_.TreeRepresentation)
@@ -197,44 +259,96 @@ void TreeArea::layout() {
   ++layouts_;
   visible_.clear();
   linkRows_.clear();
+  sectionStarts_.clear();
   int widest = 0;
   for (const auto& root : system_.roots()) {
     auto* section = static_cast<GraphicTreeDisplay*>(root->display());
-    int indentation = section ? section->indentation() : 20;
+    int indentation = metrics_.indentation(section ? section->indentation() : 20);
+    if (!visible_.empty() && root->rowShown() && root->graphic())
+      sectionStarts_.push_back(static_cast<int>(visible_.size()));
     root->KWTreeNode::walk([&](KWTreeNode& tn) {
       auto& n = static_cast<KRVNode&>(tn);
       if (!n.rowShown() || !n.graphic()) return false;
       int depth = n.depth();
       visible_.push_back({static_cast<GraphicRow*>(n.graphic()), depth, indentation});
-      const GraphicRow& row = *visible_.back().row;
-      widest = std::max(widest, kMargin + depth * indentation + kBoxSize + kGap + kIconSize + kGap +
-                                    row.labelWidth + row.statusWidth);
+      widest = std::max(widest, rowWidth(visible_.back()));
       placeLinkRows(n, depth + 1, indentation, section ? section->representation() : 0, &widest);
       return true;
     });
   }
-  fileColumn_ = widest + 40;
+  fileColumn_ = widest + metrics_.scaled(40);
   int fileWidest = 0;
   for (const Placed& p : visible_) fileWidest = std::max(fileWidest, p.row->fileWidth);
-  Dimension width = static_cast<Dimension>(std::max(400, fileColumn_ + fileWidest + kMargin));
-  Dimension height =
-      static_cast<Dimension>(std::max<size_t>(300, visible_.size() * rowHeight_ + 2 * kMargin));
-  XtVaSetValues(area_, XmNwidth, width, XmNheight, height, nullptr);
+  contentWidth_ = fileColumn_ + fileWidest + metrics_.margin;
+  contentHeight_ = static_cast<long>(visible_.size()) * rowHeight_ + 2 * metrics_.margin;
+  updateScrollBars();
+}
+
+// The bars show which part of the tree the area draws; a part beyond the tree's end after it
+// shrank is given up, so that the tree's end stays at the view's end.
+void TreeArea::updateScrollBars() {
+  Dimension w = 0, h = 0;
+  XtVaGetValues(area_, XmNwidth, &w, XmNheight, &h, nullptr);
+  // A bar shows only while the tree does not fit; hiding it makes the view larger, so the tree
+  // still fits and the bar stays hidden.
+  auto set = [](Widget bar, long content, int view, int* offset, int step) {
+    int whole = static_cast<int>(std::min<long>(std::max<long>(content, view), INT_MAX / 2));
+    int slider = std::max(1, std::min(view, whole));
+    *offset = std::clamp(*offset, 0, whole - slider);
+    XtVaSetValues(bar, XmNminimum, 0, XmNmaximum, whole, XmNsliderSize, slider, XmNvalue, *offset,
+                  XmNincrement, step, XmNpageIncrement, std::max(step, view - step), nullptr);
+    bool needed = content > view;
+    if (needed != static_cast<bool>(XtIsManaged(bar))) {
+      if (needed)
+        XtManageChild(bar);
+      else
+        XtUnmanageChild(bar);
+    }
+  };
+  set(vbar_, contentHeight_, h, &scrollY_, rowHeight_);
+  set(hbar_, contentWidth_, w, &scrollX_, metrics_.scaled(20));
+}
+
+void TreeArea::scrollCallback(Widget bar, XtPointer self, XtPointer call) {
+  auto* area = static_cast<TreeArea*>(self);
+  int value = static_cast<XmScrollBarCallbackStruct*>(call)->value;
+  area->scrollBy(bar == area->vbar_ ? 0 : value - area->scrollX_,
+                 bar == area->vbar_ ? value - area->scrollY_ : 0);
+}
+
+void TreeArea::resizeCallback(Widget, XtPointer self, XtPointer) {
+  auto* area = static_cast<TreeArea*>(self);
+  area->updateScrollBars();
+  area->redraw();
+}
+
+void TreeArea::scrollBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  scrollX_ += dx;
+  scrollY_ += dy;
+  updateScrollBars();
+  redraw();
+}
+
+// Where the row's texts end; the file name column begins after the widest.
+int TreeArea::rowWidth(const Placed& p) const {
+  const TreeMetrics& m = metrics_;
+  return m.margin + p.depth * p.indentation + m.boxSize + m.gap + m.iconSize + m.gap +
+         p.row->labelWidth + p.row->statusWidth;
 }
 
 // A document's dependency links are not tree children; their rows follow the document's row
 // while it is open. They are rebuilt with every layout, so no row outlives its link.
 void TreeArea::placeLinkRows(KRVNode& node, int depth, int indentation, int representation,
                              int* widest) {
-  if (!view_.ShowDependencies || !node.expanded()) return;
+  if (!node.expanded()) return;
   const OFileNode* file = asFileNode(&node);
   if (!file) return;
   for (const auto& link : file->links()) {
+    if (!linkRowShown(*link, view_)) continue;
     linkRows_.push_back(buildRow(*link, representation));
-    visible_.push_back({linkRows_.back().get(), depth, indentation});
-    const GraphicRow& row = *linkRows_.back();
-    *widest = std::max(*widest, kMargin + depth * indentation + kBoxSize + kGap + kIconSize + kGap +
-                                    row.labelWidth + row.statusWidth);
+    visible_.push_back({linkRows_.back().get(), depth, indentation, &node});
+    *widest = std::max(*widest, rowWidth(visible_.back()));
   }
 }
 
@@ -249,66 +363,133 @@ void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
   static_cast<TreeArea*>(self)->paint(ev.y, ev.y + ev.height);
 }
 
+// top and bottom are window lines; the tree line of window line y is y + scrollY_.
 void TreeArea::paint(int top, int bottom) {
   if (visible_.empty()) return;
-  int first = std::max(0, (top - kMargin) / rowHeight_);
-  int last = std::min<int>(static_cast<int>(visible_.size()) - 1, (bottom - kMargin) / rowHeight_);
-  for (int i = first; i <= last; ++i) paintRow(visible_[i], kMargin + i * rowHeight_);
+  const int margin = metrics_.margin;
+  int first = std::max(0, (top + scrollY_ - margin) / rowHeight_);
+  int last = std::min<int>(static_cast<int>(visible_.size()) - 1,
+                           (bottom + scrollY_ - margin) / rowHeight_);
+  for (int i = first; i <= last; ++i) paintRow(visible_[i], margin + i * rowHeight_ - scrollY_);
+  if (view_.ShowSeparators) paintSeparators(first, last);
+  setLineStyle(false, 0);
 }
 
 void TreeArea::paintRow(const Placed& placed, int y) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
+  const TreeMetrics& m = metrics_;
   const GraphicRow& row = *placed.row;
   KRVNode& node = row.node();
-  int x = kMargin + placed.depth * placed.indentation;
-  Pixel black = BlackPixelOfScreen(XtScreen(area_));
+  int x = m.margin + placed.depth * placed.indentation - scrollX_;
+  Pixel black = colors_.black;
   if (row.drawsLines()) paintLines(placed, y);
+  setLineStyle(false, 0);
   XSetForeground(d, gc_, black);
-  if (hasShowableChild(node)) {
-    int by = y + (rowHeight_ - kBoxSize) / 2;
-    XDrawRectangle(d, w, gc_, x, by, kBoxSize - 1, kBoxSize - 1);
-    XDrawLine(d, w, gc_, x + 2, by + kBoxSize / 2, x + kBoxSize - 3, by + kBoxSize / 2);
-    if (!node.expanded())
-      XDrawLine(d, w, gc_, x + kBoxSize / 2, by + 2, x + kBoxSize / 2, by + kBoxSize - 3);
+  if (!placed.owner && opensRows(node, view_)) {
+    int box = m.boxSize;
+    int by = y + (rowHeight_ - box) / 2;
+    int inset = std::max(2, box / 4);
+    XDrawRectangle(d, w, gc_, x, by, box - 1, box - 1);
+    if (box > 2 * inset) {
+      XDrawLine(d, w, gc_, x + inset, by + box / 2, x + box - 1 - inset, by + box / 2);
+      if (!node.expanded())
+        XDrawLine(d, w, gc_, x + box / 2, by + inset, x + box / 2, by + box - 1 - inset);
+    }
   }
-  x += kBoxSize + kGap;
-  IconPicture pic = iconPicture(area_, row.content().iconClass, row.content().picture);
-  int iy = y + (rowHeight_ - kIconSize) / 2;
-  if (pic.pixmap) {
-    XSetClipMask(d, gc_, pic.mask);
-    XSetClipOrigin(d, gc_, x, iy);
-    XCopyArea(d, pic.pixmap, w, gc_, 0, 0, kIconSize, kIconSize, x, iy);
-    XSetClipMask(d, gc_, 0);
-  }
-  x += kIconSize + kGap;
+  x += m.boxSize + m.gap;
+  paintIcon(placed, x, y);
+  x += m.iconSize + m.gap;
   int baseline = y + (rowHeight_ + (font_ ? font_->ascent - font_->descent : 8)) / 2;
   const RowContent& c = row.content();
   if (&node == system_.selectedNode()) {
-    XSetForeground(d, gc_, namedColor(area_, "#b8d0f8", black));
-    XFillRectangle(d, w, gc_, x - 2, y + 1, row.labelWidth + 4, rowHeight_ - 2);
+    XSetForeground(d, gc_, colors_.selection);
+    int pad = m.scaled(2);
+    XFillRectangle(d, w, gc_, x - pad, y + 1, row.labelWidth + 2 * pad, rowHeight_ - 2);
     XSetForeground(d, gc_, black);
   }
   XDrawString(d, w, gc_, x, baseline, c.label.data(), static_cast<int>(c.label.size()));
   if (!c.status.empty()) {
-    XSetForeground(d, gc_, namedColor(area_, "#c00000", black));
+    XSetForeground(d, gc_, colors_.status);
     XDrawString(d, w, gc_, x + row.labelWidth, baseline, c.status.data(),
                 static_cast<int>(c.status.size()));
   }
   if (!c.fileName.empty()) {
-    XSetForeground(d, gc_, namedColor(area_, "#606060", black));
-    XDrawString(d, w, gc_, fileColumn_, baseline, c.fileName.data(),
+    XSetForeground(d, gc_, colors_.fileName);
+    XDrawString(d, w, gc_, fileColumn_ - scrollX_, baseline, c.fileName.data(),
                 static_cast<int>(c.fileName.size()));
   }
   XSetForeground(d, gc_, black);
 }
 
+// The icon, with the read-only marker on its lower right corner.
+void TreeArea::paintIcon(const Placed& placed, int x, int y) {
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  const RowContent& c = placed.row->content();
+  int size = metrics_.iconSize;
+  int iy = y + (rowHeight_ - size) / 2;
+  auto draw = [&](const IconPicture& pic, int px, int py) {
+    if (!pic.pixmap) return;
+    XSetClipMask(d, gc_, pic.mask);
+    XSetClipOrigin(d, gc_, px, py);
+    XCopyArea(d, pic.pixmap, w, gc_, 0, 0, static_cast<unsigned>(pic.width),
+              static_cast<unsigned>(pic.height), px, py);
+    XSetClipMask(d, gc_, 0);
+  };
+  draw(icons_->picture(c.iconClass, c.picture, size), x, iy);
+  if (!readOnly(*placed.row)) return;
+  IconPicture lock = icons_->lock(size);
+  draw(lock, x + size - lock.width + metrics_.scaled(2), iy + size - lock.height + 1);
+}
+
+bool TreeArea::readOnly(GraphicRow& row) {
+  if (!view_.ShowPermissions) return false;
+  if (row.readOnlyLearnt != fileAccessEpoch_) {
+    row.readOnly = showsReadOnlyMarker(row.node(), view_, [this](const std::string& path) {
+      auto [it, added] = fileAccess_.try_emplace(path, FileAccess::kMissing);
+      if (added) it->second = probeFileAccess(path);
+      return it->second;
+    });
+    row.readOnlyLearnt = fileAccessEpoch_;
+  }
+  return row.readOnly;
+}
+
+// Solid, or dashed with the dashes laid from offset, so that the pieces of one line drawn row by
+// row join into one pattern.
+void TreeArea::setLineStyle(bool dashed, int offset) {
+  Display* d = XtDisplay(area_);
+  XSetLineAttributes(d, gc_, static_cast<unsigned>(metrics_.lineWidth),
+                     dashed ? LineOnOffDash : LineSolid, CapButt, JoinMiter);
+  if (!dashed) return;
+  int dash = std::clamp(metrics_.dash, 1, 127);
+  char pattern[] = {static_cast<char>(dash), static_cast<char>(dash)};
+  XSetDashes(d, gc_, offset % (2 * dash), pattern, 2);
+}
+
+// A line above the first row of every section but the first, across the whole area.
+void TreeArea::paintSeparators(int first, int last) {
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  Dimension width = 0;
+  XtVaGetValues(area_, XmNwidth, &width, nullptr);
+  XSetForeground(d, gc_, colors_.separator);
+  setLineStyle(view_.ShowDashed, 0);
+  for (int start : sectionStarts_) {
+    if (start < first || start > last + 1) continue;
+    int y = metrics_.margin + start * rowHeight_ - scrollY_;
+    XDrawLine(d, w, gc_, 0, y, width, y);
+  }
+}
+
 // The lines of a tree: from the parent's column to the row, and down past the rows of later
-// siblings of the node and of its ancestors.
+// siblings of the node and of its ancestors. A link row hangs from its document, above the
+// document's children.
 void TreeArea::paintLines(const Placed& placed, int y) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
-  XSetForeground(d, gc_, namedColor(area_, "#808080", BlackPixelOfScreen(XtScreen(area_))));
+  XSetForeground(d, gc_, colors_.line);
   auto hasLaterShownSibling = [](const KRVNode& n) {
     const KRVNode* p = n.parentNode();
     if (!p) return false;
@@ -316,24 +497,40 @@ void TreeArea::paintLines(const Placed& placed, int y) {
       if (p->child(i)->rowShown()) return true;
     return false;
   };
-  const KRVNode* n = &placed.row->node();
+  // Rows follow a link row under its document: a later link row, or a shown child.
+  auto moreUnderOwner = [&](const Placed& p) {
+    size_t next = static_cast<size_t>(&p - visible_.data()) + 1;
+    if (next < visible_.size() && visible_[next].owner == p.owner) return true;
+    for (size_t i = 0; i < p.owner->childCount(); ++i)
+      if (p.owner->child(i)->rowShown()) return true;
+    return false;
+  };
+  const TreeMetrics& m = metrics_;
+  bool dashed = view_.ShowDashed;
   int mid = y + rowHeight_ / 2;
   int ind = placed.indentation;
-  for (int level = placed.depth; level > 0 && n; --level, n = n->parentNode()) {
-    int lx = kMargin + (level - 1) * ind + kBoxSize / 2;
-    bool later = hasLaterShownSibling(*n);
-    if (level == placed.depth) {
+  const KRVNode* n = &placed.row->node();
+  for (int level = placed.depth; level > 0 && n; --level) {
+    bool own = level == placed.depth;
+    int lx = m.margin + (level - 1) * ind + m.boxSize / 2 - scrollX_;
+    bool later = own && placed.owner ? moreUnderOwner(placed) : hasLaterShownSibling(*n);
+    if (own) {
+      setLineStyle(dashed, y);
       XDrawLine(d, w, gc_, lx, y, lx, later ? y + rowHeight_ : mid);
-      XDrawLine(d, w, gc_, lx, mid, kMargin + level * ind - 1, mid);
+      setLineStyle(dashed, lx);
+      XDrawLine(d, w, gc_, lx, mid, m.margin + level * ind - 1 - scrollX_, mid);
     } else if (later) {
+      setLineStyle(dashed, y);
       XDrawLine(d, w, gc_, lx, y, lx, y + rowHeight_);
     }
+    n = own && placed.owner ? placed.owner : n->parentNode();
   }
 }
 
 int TreeArea::rowAt(int y) const {
-  if (y < kMargin) return -1;
-  int i = (y - kMargin) / rowHeight_;
+  y += scrollY_;
+  if (y < metrics_.margin) return -1;
+  int i = (y - metrics_.margin) / rowHeight_;
   return i < static_cast<int>(visible_.size()) ? i : -1;
 }
 
@@ -347,6 +544,12 @@ void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
   auto* cb = static_cast<XmDrawingAreaCallbackStruct*>(call);
   auto* area = static_cast<TreeArea*>(self);
   if (!cb->event) return;
+  // The wheel moves the view three rows at a time.
+  if (cb->event->type == ButtonPress &&
+      (cb->event->xbutton.button == Button4 || cb->event->xbutton.button == Button5)) {
+    area->scrollBy(0, (cb->event->xbutton.button == Button4 ? -3 : 3) * area->rowHeight_);
+    return;
+  }
   if (cb->event->type == ButtonPress) area->handleButton(cb->event->xbutton, cb->event);
   // The pop-up is posted on release, so that a click leaves it up until the next click.
   if (cb->event->type == ButtonRelease && cb->event->xbutton.button == Button3)
@@ -361,8 +564,9 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   const Placed& p = visible_[i];
   KRVNode& node = p.row->node();
   if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
-  int boxX = kMargin + p.depth * p.indentation;
-  if (ev.button == Button1 && hasShowableChild(node) && ev.x >= boxX && ev.x < boxX + kBoxSize) {
+  int boxX = metrics_.margin + p.depth * p.indentation - scrollX_;
+  if (ev.button == Button1 && opensRows(node, view_) && ev.x >= boxX &&
+      ev.x < boxX + metrics_.boxSize) {
     if (onToggle) onToggle(node);
     return;
   }
@@ -391,7 +595,7 @@ void TreeArea::handleKey(XKeyEvent& ev) {
     }
     return;
   }
-  if (!selected || !hasShowableChild(*selected) || !onToggle) return;
+  if (!selected || !opensRows(*selected, view_) || !onToggle) return;
   if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
     onToggle(*selected);
 }
@@ -399,15 +603,11 @@ void TreeArea::handleKey(XKeyEvent& ev) {
 void TreeArea::scrollTo(const KRVNode& node) {
   int i = indexOf(&node);
   if (i < 0) return;
-  Widget vbar = nullptr;
-  XtVaGetValues(scrolled_, XmNverticalScrollBar, &vbar, nullptr);
-  if (!vbar) return;
-  int value = 0, slider = 0, maximum = 0;
-  XtVaGetValues(vbar, XmNvalue, &value, XmNsliderSize, &slider, XmNmaximum, &maximum, nullptr);
-  int y = kMargin + i * rowHeight_;
-  if (y >= value && y + rowHeight_ <= value + slider) return;
-  int target = std::clamp(y - slider / 2, 0, std::max(0, maximum - slider));
-  XmScrollBarSetValues(vbar, target, slider, 0, 0, True);
+  Dimension h = 0;
+  XtVaGetValues(area_, XmNheight, &h, nullptr);
+  int y = metrics_.margin + i * rowHeight_;
+  if (y >= scrollY_ && y + rowHeight_ <= scrollY_ + h) return;
+  scrollBy(0, y + rowHeight_ / 2 - h / 2 - scrollY_);
 }
 
 }  // namespace krv

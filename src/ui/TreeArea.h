@@ -7,14 +7,18 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KRVSystem.h"
+#include "project/TreeMetrics.h"
 #include "project/TreeRows.h"
 
 namespace krv {
 
 class TreeArea;
+class IconCache;
 
 // A row object: the node's row content and its drawn width. The representation decides the
 // kind: GraphicTreeNode draws the connecting lines of a tree, GraphicTreeList a flat list.
@@ -28,6 +32,10 @@ class GraphicRow {
   int labelWidth = 0;
   int statusWidth = 0;
   int fileWidth = 0;
+  // Whether the row shows the read-only marker, found out when it is first drawn (it asks the
+  // file system) and again once the area forgets what it learnt from the file system.
+  bool readOnly = false;
+  long readOnlyLearnt = -1;
 
  private:
   KRVNode& node_;
@@ -62,7 +70,7 @@ class GraphicTreeDisplay final : public KWTreeDisplay {
   void beginUpdate() override;
   void endUpdate() override;
 
-  // 0 List, 2 Tree; the indentation per level follows (10 and 20).
+  // 0 List, 2 Tree; the indentation per level at scale 100 follows (10 and 20).
   void setRepresentation(int representation);
   int representation() const { return representation_; }
   int indentation() const { return indentation_; }
@@ -94,8 +102,8 @@ class TreeArea {
   // Whether a root added to the system gets its section at once (off while a file is read, so
   // that the rows are built once the whole forest stands).
   void setAttachOnAdd(bool on) { attachOnAdd_ = on; }
-  // The view options changed: rows are rebuilt when the representation or a label switch
-  // changed, and visibility is recomputed.
+  // The view options changed: rows are rebuilt when the representation, a label switch or the
+  // scale changed, and visibility is recomputed.
   void viewChanged();
 
   void beginUpdate() { ++updateDepth_; }
@@ -112,22 +120,41 @@ class TreeArea {
   long layouts() const { return layouts_; }
   long rowsBuilt() const { return rowsBuilt_; }
   size_t visibleRows() const { return visible_.size(); }
+  // The drawing at the current scale: the height of a row, and the rows that begin a section
+  // after the first one (a separator is drawn above each when "ShowSeparators" is on).
+  int rowHeight() const { return rowHeight_; }
+  const std::vector<int>& sectionStarts() const { return sectionStarts_; }
   void redraw();
+  // Scrolls so that node's row is in view.
   void scrollTo(const KRVNode& node);
+  // Moves the view over the tree by dx, dy pixels, within the tree.
+  void scrollBy(int dx, int dy);
+  // The tree line drawn at the area's top.
+  int scrollTop() const { return scrollY_; }
 
  private:
   struct Placed {
     GraphicRow* row;
     int depth;
-    int indentation;
+    int indentation;                 // at the current scale
+    const KRVNode* owner = nullptr;  // a link row's document
   };
   static void exposeCallback(Widget, XtPointer self, XtPointer call);
   static void inputCallback(Widget, XtPointer self, XtPointer call);
+  static void scrollCallback(Widget bar, XtPointer self, XtPointer call);
+  static void resizeCallback(Widget, XtPointer self, XtPointer);
+  void updateScrollBars();
   void layout();
   void placeLinkRows(KRVNode& node, int depth, int indentation, int representation, int* widest);
   void paint(int top, int bottom);
+  void loadFont();
+  int rowWidth(const Placed& placed) const;
   void paintRow(const Placed& placed, int y);
+  void paintIcon(const Placed& placed, int x, int y);
   void paintLines(const Placed& placed, int y);
+  void paintSeparators(int first, int last);
+  void setLineStyle(bool dashed, int offset);
+  bool readOnly(GraphicRow& row);
   void handleButton(XButtonEvent& ev, XEvent* raw);
   void handlePopup(XButtonEvent& ev, XEvent* raw);
   void handleKey(XKeyEvent& ev);
@@ -138,8 +165,22 @@ class TreeArea {
   const ViewOptions& view_;
   Widget scrolled_ = nullptr;
   Widget area_ = nullptr;
+  Widget vbar_ = nullptr;
+  Widget hbar_ = nullptr;
+  int scrollX_ = 0;  // the tree's pixel drawn at the area's left and top
+  int scrollY_ = 0;
+  int contentWidth_ = 0;
+  long contentHeight_ = 0;
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
+  std::unique_ptr<IconCache> icons_;
+  struct Colors {
+    Pixel black, line, separator, selection, status, fileName;
+  } colors_{};
+  TreeMetrics metrics_;
+  std::unordered_map<std::string, FileAccess> fileAccess_;  // until the view or system changes
+  long fileAccessEpoch_ = 0;  // counts the times fileAccess_ was forgotten
+  std::vector<int> sectionStarts_;
   std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
   std::vector<Placed> visible_;
   std::vector<std::unique_ptr<GraphicRow>> linkRows_;
@@ -154,6 +195,7 @@ class TreeArea {
   bool builtTypeNames_ = false;
   bool builtVirtuality_ = true;
   bool builtFileNames_ = true;
+  int builtScale_ = 100;
 };
 
 }  // namespace krv

@@ -150,6 +150,20 @@ class GuiSession {
     return false;
   }
 
+  // A screenshot of window once two in a row are the same, so that no drawing is under way;
+  // its path (the last one when the deadline passed first).
+  std::string stableShot(const std::string& window, const std::string& name) {
+    std::string previous = shot(window, name + "-previous");
+    std::string now = shot(window, name);
+    auto end = Clock::now() + kDeadline;
+    while (Clock::now() < end && !samePicture(now, previous)) {
+      std::filesystem::rename(now, previous);
+      now = shot(window, name);
+    }
+    std::filesystem::remove(previous);
+    return now;
+  }
+
   bool running() {
     if (pid_ <= 0) return false;
     int st = 0;

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "gui/GuiSession.h"
+#include "gui/Picture.h"
 
 namespace krv::test {
 namespace {
@@ -197,7 +198,7 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   std::string before = gui.shot(win, "01-before");
   // View menu, then its last entry.
   gui.xdo("mousemove --window " + win + " 70 15 click 1");
-  gui.xdo("mousemove --window " + win + " 120 147 click 1");
+  gui.xdo("mousemove --window " + win + " 120 190 click 1");
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "02-dialog");
@@ -211,6 +212,58 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "ShowPages=True"))
     ;
   EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+}
+
+}  // namespace
+}  // namespace krv::test
+
+namespace krv::test {
+namespace {
+
+// Zooming in from 100 to 200 draws the rows twice as large; zooming back draws exactly what was
+// there, and the saved system keeps the scale.
+TEST(MainWindow, ZoomDrawsTheTreeAtTheScale) {
+  GuiSession gui("zoom");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("zoom");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(win);
+  std::string at100 = gui.stableShot(win, "01-scale-100");
+  Picture before(at100);
+  ASSERT_TRUE(before.ok());
+  Box area = before.treeArea();
+  Box row100 = before.firstDrawnBand(area);
+  ASSERT_FALSE(row100.empty());
+
+  gui.keys("ctrl+i ctrl+i ctrl+i");  // 125, 150, 200
+  Box area200, row200;
+  auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end && row200.height() < 2 * row100.height()) {
+    Picture now(gui.shot(win, "02-scale-200"));
+    if (!now.ok()) continue;
+    area200 = now.treeArea();
+    row200 = now.firstDrawnBand(area200);
+  }
+  EXPECT_EQ(row200.height(), 2 * row100.height());
+  EXPECT_EQ(row200.top - area200.top, 2 * (row100.top - area.top)) << "the margin grows too";
+  // The text grows by the nearest font the server has (24 pixels for 26).
+  EXPECT_GE(row200.width(), 3 * row100.width() / 2) << "icon, box and text grow";
+
+  gui.keys("ctrl+s");
+  end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "Scale=200"))
+    ;
+  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nScale=200\n"));
+
+  // Back at 100 the tree is drawn as it was (the status line tells of the save).
+  gui.keys("ctrl+u ctrl+u ctrl+u");
+  bool same = false;
+  end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end && !same)
+    same = Picture(gui.shot(win, "03-scale-100-again")).sameIn(before, area);
+  EXPECT_TRUE(same);
 }
 
 }  // namespace

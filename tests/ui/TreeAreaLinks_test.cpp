@@ -14,13 +14,16 @@
 namespace krv {
 namespace {
 
-// Reader depends on Controller: the link is no tree child of Reader, yet it gets a row of its own
-// right after Reader's while Reader is open and dependencies are shown.
+// Reader is associated with Controller and depends on Writer: the links are no tree children of
+// Reader, yet each gets a row of its own right after Reader's while Reader is open. Notes is a
+// second root, so a second display section.
 constexpr const char* kSystem =
     "KRV-SYSTEM-6.3\n[DIAGRAMS]\n"
     "0 1 Demo demo.ssy 0 0 Demo \"\"\n"
     "1 5 Controller controller.spr 0 0 Controller \"\"\n"
-    "1 5 Reader reader.spr 0 0 Reader \"'1 Demo/5 Controller/'\"\n";
+    "1 5 Reader reader.spr 0 0 Reader \"'1 Demo/5 Controller/'\" \"'1 Demo/5 Writer/'\"\n"
+    "1 5 Writer writer.spr 0 0 Writer \"\"\n"
+    "0 22 Notes - 0 0 \"\"\n";
 
 class TreeAreaLinks : public ::testing::Test {
  protected:
@@ -67,21 +70,87 @@ class TreeAreaLinks : public ::testing::Test {
 
 TEST_F(TreeAreaLinks, DependencyRowFollowsItsDocument) {
   ASSERT_EQ(reader().name(), "Reader");
-  EXPECT_EQ(area_->visibleRows(), 4u) << "Demo, Controller, Reader and Reader's link";
-
-  view_.ShowDependencies = false;
-  area_->viewChanged();
-  EXPECT_EQ(area_->visibleRows(), 3u);
-
-  view_.ShowDependencies = true;
-  area_->viewChanged();
-  EXPECT_EQ(area_->visibleRows(), 4u);
+  // Demo, Controller, Reader, its two links, Writer and Notes.
+  EXPECT_EQ(area_->visibleRows(), 7u);
+  struct Case {
+    bool links, dependencies;
+    size_t rows;
+  } cases[] = {
+      {true, false, 6},  // "Associated with" stays
+      {false, true, 5},  // no link row at all
+      {false, false, 5},
+      {true, true, 7},
+  };
+  for (const Case& c : cases) {
+    view_.ShowLinks = c.links;
+    view_.ShowDependencies = c.dependencies;
+    area_->viewChanged();
+    EXPECT_EQ(area_->visibleRows(), c.rows) << c.links << c.dependencies;
+  }
 
   area_->beginUpdate();
   reader().setExpanded(false);
   area_->markDirty();
   area_->endUpdate();
-  EXPECT_EQ(area_->visibleRows(), 3u) << "a closed document hides its links";
+  EXPECT_EQ(area_->visibleRows(), 5u) << "a closed document hides its links";
+}
+
+TEST_F(TreeAreaLinks, ScaleSizesRowsAndSectionsStartWhereTheirRootIs) {
+  EXPECT_EQ(area_->rowHeight(), 20);
+  EXPECT_EQ(area_->sectionStarts(), std::vector<int>{6}) << "Notes follows Demo's six rows";
+  long built = area_->rowsBuilt();
+  view_.Scale = 200;
+  area_->viewChanged();
+  EXPECT_EQ(area_->rowHeight(), 40);
+  EXPECT_EQ(area_->rowsBuilt() - built, 5) << "every tree row is measured again";
+  view_.Scale = 800;
+  area_->viewChanged();
+  EXPECT_EQ(area_->rowHeight(), 160);
+  view_.Scale = 20;
+  area_->viewChanged();
+  EXPECT_GT(area_->rowHeight(), 0);
+  EXPECT_LT(area_->rowHeight(), 20);
+
+  // Without Demo's rows, Notes is the first section shown: no separator above it.
+  area_->beginUpdate();
+  system_.roots()[0]->setShown(false);
+  area_->endUpdate();
+  EXPECT_EQ(area_->sectionStarts(), std::vector<int>{});
+}
+
+// An X window cannot be taller than 32767 pixels; the view still reaches every row of a tree
+// that is far taller.
+TEST_F(TreeAreaLinks, ViewScrollsToRowsBeyondTheTallestWindow) {
+  std::string text = "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Big big.ssy 0 0 Big \"\"\n";
+  for (int i = 0; i < 300; ++i)
+    text += "1 5 P" + std::to_string(i) + " p.spr 0 0 P" + std::to_string(i) + " \"\"\n";
+  area_->detachAll();
+  system_.clear();
+  KWStringOutputStream log;
+  std::string messages;
+  int status = 0;
+  area_->setAttachOnAdd(false);
+  ASSERT_TRUE(readSystemFile(text, system_, true, log, &messages, &status)) << log.str();
+  area_->setAttachOnAdd(true);
+  view_.Scale = 800;
+  area_->attachAll();
+  area_->viewChanged();
+  ASSERT_EQ(area_->visibleRows(), 301u);
+  KRVNode& last = *system_.roots()[0]->child(299);
+  area_->scrollTo(last);
+  Dimension height = 0;
+  XtVaGetValues(area_->drawingArea(), XmNheight, &height, nullptr);
+  int lastTop = treeMetrics(800).margin + 300 * 160;
+  EXPECT_GT(area_->scrollTop(), 32767);
+  EXPECT_LE(area_->scrollTop(), lastTop);
+  EXPECT_GE(area_->scrollTop() + height, lastTop + 160) << "the last row is in view";
+
+  // Closed, the tree fits the view again and the view goes back to its top.
+  area_->beginUpdate();
+  system_.roots()[0]->setExpanded(false);
+  area_->markDirty();
+  area_->endUpdate();
+  EXPECT_EQ(area_->scrollTop(), 0);
 }
 
 }  // namespace
