@@ -104,6 +104,8 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   gui.focus(win);
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
+  // The systems the user opened and saved, newest first, are left for the next start.
+  EXPECT_EQ(readFile(dir + "/.krvfiles"), dir + "/demo.krv\n" + dir + "/saved.krv\n");
 }
 
 TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
