@@ -47,6 +47,21 @@ inline size_t firstMarked(std::uint64_t marks) {
     return static_cast<size_t>(std::countl_zero(marks)) / 8;
 }
 
+// Whether all eight bytes are '0'..'9'.
+inline bool allDigits(std::uint64_t x) {
+  return (x & 0xF0F0F0F0F0F0F0F0ULL) == 0x3030303030303030ULL &&
+         ((x + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) == 0x3030303030303030ULL;
+}
+// The value of eight decimal digits loaded little-endian (first digit in the lowest byte).
+inline std::uint64_t eightDigits(std::uint64_t x) {
+  x -= 0x3030303030303030ULL;
+  x = x * 10 + (x >> 8);  // pairs
+  x = (((x & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+       (((x >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  return x;
+}
+
 inline constexpr auto kBlankTable = [] {
   std::array<bool, 256> t{};
   for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) t[c] = true;
@@ -192,6 +207,16 @@ class TokenScanner {
     }
     size_t first = i;
     std::uint64_t v = 0;
+    // Time stamps have ten digits: the first eight in one step when all eight are digits.
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n - i >= 8) {
+        std::uint64_t x = scan_detail::load8(p + i);
+        if (scan_detail::allDigits(x)) {
+          v = scan_detail::eightDigits(x);
+          i += 8;
+        }
+      }
+    }
     while (i < n && i - first < 18 && static_cast<unsigned char>(p[i] - '0') < 10)
       v = v * 10 + static_cast<unsigned>(p[i++] - '0');
     size_t digits = i - first;

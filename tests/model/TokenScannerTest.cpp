@@ -103,7 +103,12 @@ TEST(TokenScanner, NumbersMatchFromCharsOnWholeTokens) {
                                     "18446744073709551616",
                                     "123456789012345678901234",
                                     "4\x01",
-                                    "4\x01 5"};
+                                    "4\x01 5",
+                                    "12345678",
+                                    "1700123456",
+                                    "1234567:9",
+                                    "12345678x",
+                                    "-12345678"};
   std::mt19937 rng(11);
   for (int i = 0; i < 5000; ++i) {
     std::string s = randomLine(rng);
