@@ -40,6 +40,7 @@ GraphicTreeDisplay::~GraphicTreeDisplay() {
 void GraphicTreeDisplay::createRow(KWDisplayTreeNode& node) {
   auto& krv = static_cast<KRVNode&>(node);
   rows_.push_back(area_.makeRow(krv, representation_));
+  rows_.back()->slot = rows_.size() - 1;
   node.setGraphic(rows_.back().get());
   area_.markDirty();
 }
@@ -48,14 +49,12 @@ void GraphicTreeDisplay::destroyRow(KWDisplayTreeNode& node) {
   auto* row = static_cast<GraphicRow*>(node.graphic());
   node.setGraphic(nullptr);
   area_.markDirty();
-  if (!row) return;
-  // Rows are destroyed a subtree at a time, mostly from the end; search from there.
-  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
-    if (it->get() != row) continue;
-    std::swap(*it, rows_.back());
-    rows_.pop_back();
-    return;
-  }
+  if (!row || row->slot >= rows_.size() || rows_[row->slot].get() != row) return;
+  // The last row takes the slot: closing a large system stays linear.
+  size_t slot = row->slot;
+  std::swap(rows_[slot], rows_.back());
+  rows_[slot]->slot = slot;
+  rows_.pop_back();
 }
 
 void GraphicTreeDisplay::showRow(KWDisplayTreeNode&) { area_.markDirty(); }
@@ -77,10 +76,11 @@ void GraphicTreeDisplay::setRepresentation(int representation) {
   spacing_ = 80;
   ratio_ = 0.5;
   // Every row is rebuilt in the new representation.
-  for (auto& row : rows_) {
-    KRVNode& node = row->node();
-    row = area_.makeRow(node, representation_);
-    node.setGraphic(row.get());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    KRVNode& node = rows_[i]->node();
+    rows_[i] = area_.makeRow(node, representation_);
+    rows_[i]->slot = i;
+    node.setGraphic(rows_[i].get());
   }
   area_.markDirty();
 }

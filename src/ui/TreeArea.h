@@ -36,6 +36,8 @@ class GraphicRow {
   // file system) and again once the area forgets what it learnt from the file system.
   bool readOnly = false;
   long readOnlyLearnt = -1;
+  // Where the row sits in its section's list, so that removing it does not search.
+  size_t slot = 0;
 
  private:
   KRVNode& node_;
