@@ -221,18 +221,4 @@ void GroupNode::writeLabel(KWOutputStream& out, bool withType, bool, bool) const
 
 }  // namespace krv
 
-namespace krv {
-bool carriesDocName(const KRVNode& node) {
-  if (node.kind() == NodeKind::kDiagram) return true;
-  switch (node.type()) {
-    case 34:
-    case 35:
-    case 51:
-    case 52:
-    case 53:
-      return node.isFileNode();
-    default:
-      return false;
-  }
-}
-}  // namespace krv
+namespace krv {}  // namespace krv

@@ -274,5 +274,17 @@ inline const OFileNode* asFileNode(const KRVNode* node) {
 }
 // SDL diagrams and the types 34, 35, 51, 52 and 53 store their document name in the
 // kind-specific field of their file line.
-bool carriesDocName(const KRVNode& node);
+inline bool carriesDocName(const KRVNode& node) {
+  if (node.kind() == NodeKind::kDiagram) return true;
+  switch (node.type()) {
+    case 34:
+    case 35:
+    case 51:
+    case 52:
+    case 53:
+      return node.isFileNode();
+    default:
+      return false;
+  }
+}
 }  // namespace krv

@@ -68,15 +68,10 @@ class TextSink {
     }
   }
   // The field bare when it can be read back so, else quoted with '"' and '\\' escaped.
-  void quoted(std::string_view text, bool force = false) {
+  [[gnu::always_inline]] void quoted(std::string_view text, bool force = false) {
     room(2 * text.size() + 8);
     if (!force && bareCopy(text)) return;
-    put('"');
-    for (char c : text) {
-      if (c == '"' || c == '\\') put('\\');
-      put(c);
-    }
-    put('"');
+    escaped(text);
   }
   void finish() {
     if (!p_) return;
@@ -87,15 +82,20 @@ class TextSink {
  private:
   // Copies text when it can stand bare, checking it eight bytes at a time on the way; false,
   // with nothing written, when it needs quotes. Room for the text plus eight is required.
-  bool bareCopy(std::string_view text) {
+  [[gnu::always_inline]] bool bareCopy(std::string_view text) {
+    using namespace scan_detail;
     const char* s = text.data();
     size_t n = text.size();
     if (n < 8) {
-      if (scan_detail::needsQuotes(text)) return false;
-      put(text);
+      if (n == 0) return false;
+      for (size_t i = 0; i < n; ++i) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || kBlankTable[c]) return false;
+        p_[i] = s[i];
+      }
+      p_ += n;
       return true;
     }
-    using namespace scan_detail;
     // Bytes up to '"': white space, '"', and the rare '!' or control character, which the slow
     // path sorts out.
     auto suspect = [](std::uint64_t x) { return (x - 0x23 * kOnes) & ~x & kHighs; };
@@ -113,8 +113,16 @@ class TextSink {
     p_ += n;
     return true;
   }
+  [[gnu::noinline]] void escaped(std::string_view text) {
+    put('"');
+    for (char c : text) {
+      if (c == '"' || c == '\\') put('\\');
+      put(c);
+    }
+    put('"');
+  }
   // A suspect word may hold only a control character, which does not force quotes.
-  bool slowCopy(std::string_view text) {
+  [[gnu::noinline]] bool slowCopy(std::string_view text) {
     if (scan_detail::needsQuotes(text)) return false;
     put(text);
     return true;
@@ -172,6 +180,20 @@ class TextSink {
   char* p_ = nullptr;
   char* end_ = nullptr;
 };
+
+// Whether text begins with prefix (no longer than text); a word at a time, since every path
+// of a system is compared with the same base.
+inline bool samePrefix(std::string_view text, std::string_view prefix) {
+  size_t n = prefix.size();
+  if (n < 8) return text.compare(0, n, prefix) == 0;
+  std::uint64_t diff = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    diff |= scan_detail::load8(text.data() + i) ^ scan_detail::load8(prefix.data() + i);
+  if (i < n)
+    diff |= scan_detail::load8(text.data() + n - 8) ^ scan_detail::load8(prefix.data() + n - 8);
+  return diff == 0;
+}
 
 template <typename T>
 void appendNumber(std::string& out, T value) {
@@ -239,8 +261,7 @@ void Writer::appendPath(TextSink& out, std::string_view path) const {
   }
   // Most documents lie below the base: their relative path is a tail of the stored one.
   std::string_view b = base_;
-  if (b.size() > 1 && path.size() > b.size() + 1 && path.compare(0, b.size(), b) == 0 &&
-      path[b.size()] == '/') {
+  if (b.size() > 1 && path.size() > b.size() + 1 && samePrefix(path, b) && path[b.size()] == '/') {
     out.quoted(path.substr(b.size() + 1));
     return;
   }
