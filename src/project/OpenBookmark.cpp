@@ -36,11 +36,17 @@ BookmarkOutcome failed(std::string message) {
 }  // namespace
 
 bool startHelpViewer(const std::string& url, std::string* err) {
+  // BROWSER is the user's own command line (the first of a colon-separated list, "%s" standing
+  // for the address), so it runs as written. The address comes from a file: it is one quoted
+  // word, and it starts with the scheme, so it can be neither a second command nor an option.
   const char* browser = std::getenv("BROWSER");
   std::string viewer = browser && *browser ? browser : "xdg-open";
-  // The address comes from a file: it is one quoted word, and it starts with the scheme, so
-  // it can be neither a second command nor an option of the viewer.
-  std::string command = shellQuote(viewer) + " " + shellQuote(url);
+  viewer = viewer.substr(0, viewer.find(':'));
+  std::string command;
+  if (size_t at = viewer.find("%s"); at != std::string::npos)
+    command = viewer.substr(0, at) + shellQuote(url) + viewer.substr(at + 2);
+  else
+    command = viewer + " " + shellQuote(url);
   int status = 0;
   std::string reason;
   if (runCommand(command, false, &status, &reason)) return true;

@@ -1,5 +1,6 @@
 // Opening a system: the log of a clean open, the document checks, the reports and failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "project/CurrentSystem.h"
 #include "project/OpenBookmark.h"
@@ -282,6 +283,29 @@ TEST(OpenBookmark, WebAddressesGoToTheViewerAndReferencesToTheirDocument) {
     EXPECT_EQ(bad.step, BookmarkStep::kFailed) << location;
     EXPECT_EQ(bad.message, std::string("Could not show KRV reference:\n") + location);
   }
+}
+
+// The real starter: BROWSER's own words run as written, the address is one word whatever it holds.
+TEST(OpenBookmark, HelpViewerGetsTheAddressAsOneWord) {
+  test::ScratchDir dir;
+  std::string script = dir.path + "/viewer.sh";
+  test::writeText(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  const char* saved = std::getenv("BROWSER");
+  std::string keep = saved ? saved : "";
+  ::setenv("BROWSER", (script + " --new-window %s:other-browser").c_str(), 1);
+  std::string url = "http://example.org/a'b $(touch " + dir.path + "/pwned)";
+  std::string err;
+  bool started = startHelpViewer(url, &err);
+  if (saved)
+    ::setenv("BROWSER", keep.c_str(), 1);
+  else
+    ::unsetenv("BROWSER");
+  ASSERT_TRUE(started) << err;
+  // The viewer runs without being waited for.
+  for (int i = 0; i < 500 && test::readText(script + ".args").empty(); ++i) ::usleep(10000);
+  EXPECT_EQ(test::readText(script + ".args"), "--new-window|" + url + "|");
+  EXPECT_FALSE(fs::exists(dir.path + "/pwned"));
 }
 
 }  // namespace
