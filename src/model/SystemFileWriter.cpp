@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 
 #include "app/AtomicFile.h"
 #include "model/LinkPaths.h"
@@ -31,22 +32,23 @@ void appendQuoted(std::string& out, std::string_view text, bool force) {
 
 namespace {
 
-// Writes the tree lines straight into the result through a pointer. A system file is a hundred
-// thousand short lines of a dozen fields; a bounds-checked append for every field cost more
-// than everything else the writer does. Each put is preceded by room() for its worst case.
+// Writes the tree lines through a pointer into a buffer that is appended to the result when
+// full. A system file is a hundred thousand short lines of a dozen fields; a bounds-checked
+// append for every field cost more than everything else the writer does, and growing the
+// result to write into it would first fill it with zeros. Each put is preceded by room() for
+// its worst case; only quoted() may meet a field longer than the buffer.
 class TextSink {
  public:
-  explicit TextSink(std::string& out) : out_(out) {
-    used_ = out.size();
-    out_.resize(used_ + kStep);
-    reset();
+  explicit TextSink(std::string& out) : out_(out), buffer_(new char[kBuffer]) {
+    p_ = buffer_.get();
+    end_ = p_ + kBuffer;
   }
   ~TextSink() { finish(); }
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
   void room(size_t n) {
-    if (static_cast<size_t>(end_ - p_) < n) grow(n);
+    if (static_cast<size_t>(end_ - p_) < n) flush();
   }
   void put(char c) { *p_++ = c; }
   void put(std::string_view text) {
@@ -69,15 +71,16 @@ class TextSink {
   }
   // The field bare when it can be read back so, else quoted with '"' and '\\' escaped.
   [[gnu::always_inline]] void quoted(std::string_view text, bool force = false) {
+    if (text.size() > kBuffer / 4) {
+      flush();
+      appendQuoted(out_, text, force);
+      return;
+    }
     room(2 * text.size() + 8);
     if (!force && bareCopy(text)) return;
     escaped(text);
   }
-  void finish() {
-    if (!p_) return;
-    out_.resize(static_cast<size_t>(p_ - out_.data()));
-    p_ = end_ = nullptr;
-  }
+  void finish() { flush(); }
 
  private:
   // Copies text when it can stand bare, checking it eight bytes at a time on the way; false,
@@ -162,21 +165,14 @@ class TextSink {
       putFive(x);
     }
   }
-  // The string grows a step at a time within its reserved capacity: the zeros that resize
-  // writes are still in the cache when the text overwrites them.
-  static constexpr size_t kStep = 64 * 1024;
-  void grow(size_t n) {
-    used_ = static_cast<size_t>(p_ - out_.data());
-    out_.resize(used_ + n + kStep);
-    reset();
-  }
-  void reset() {
-    p_ = out_.data() + used_;
-    end_ = out_.data() + out_.size();
+  static constexpr size_t kBuffer = 64 * 1024;
+  void flush() {
+    out_.append(buffer_.get(), static_cast<size_t>(p_ - buffer_.get()));
+    p_ = buffer_.get();
   }
 
   std::string& out_;
-  size_t used_ = 0;
+  std::unique_ptr<char[]> buffer_;
   char* p_ = nullptr;
   char* end_ = nullptr;
 };

@@ -120,6 +120,10 @@ TEST(SystemFile, WriteThenReadReproducesTheSystem) {
   addLink(static_cast<OFileNode&>(*linked), 1, *inGroup);
   addLink(static_cast<OFileNode&>(*linked), 1, *top);
   b.node(nullptr, 5, "loose", "");
+  // Fields longer than the writer's buffer, quoted and bare.
+  std::string longName;
+  for (int i = 0; i < 4000; ++i) longName += "word \"" + std::to_string(i) + "\" ";
+  b.node(nullptr, 5, longName, sys + "/" + std::string(70000, 'f') + ".sdl");
 
   std::string err;
   ASSERT_TRUE(saveSystemFile(original, sys + "/all.krv", &err)) << err;
