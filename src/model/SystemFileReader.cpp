@@ -376,7 +376,7 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   bool relative = false;
   if (!v.empty() && v != kUnconnected && v != "-") {
     relative = v[0] != '$';
-    f.setFileName(relative ? makeAbsolute(v, bases_.back()) : std::string(v));
+    f.setFileName(relative ? makeAbsolute(v, bases_.back(), true) : std::string(v));
   }
   int flags = 0;
   s.nextInt(&flags);

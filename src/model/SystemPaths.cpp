@@ -66,19 +66,21 @@ bool needsCleaning(std::string_view p) {
 }
 }  // namespace
 
-std::string makeAbsolute(std::string_view path, std::string_view base) {
+std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean) {
   std::string joined;
+  size_t checkFrom = 0;
   if (!path.empty() && path[0] == '/') {
     joined = path;
   } else {
     joined.reserve(base.size() + 1 + path.size());
     joined = base;
     if (joined.empty() || joined.back() != '/') joined.push_back('/');
+    if (baseIsClean) checkFrom = joined.size() - 1;  // from the slash that joins
     joined.append(path);
   }
   // Fast path: nothing to clean when no "." step and no double slash occurs. One pass, since
   // this runs for every document of a system that is read.
-  if (!needsCleaning(joined)) return joined;
+  if (!needsCleaning(std::string_view(joined).substr(checkFrom))) return joined;
   std::vector<std::string_view> steps;
   std::string_view rest(joined);
   while (!rest.empty()) {

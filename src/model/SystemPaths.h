@@ -12,8 +12,10 @@ namespace krv {
 std::string expandDollarPath(std::string_view path);
 
 // Joins a relative path to base and removes "." and ".." steps lexically; an absolute path is
-// only cleaned. No file system access.
-std::string makeAbsolute(std::string_view path, std::string_view base);
+// only cleaned. No file system access. baseIsClean promises that base has no "." or ".." step
+// and no double slash (a result of this function has none), so only the joined part is looked
+// at.
+std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean = false);
 
 // The current directory ("/" when it cannot be found).
 std::string currentDirectory();

@@ -159,11 +159,15 @@ TEST(SystemPaths, CleansDotStepsAndDoubleSlashesAtEveryOffset) {
       doubled.insert(slash + 1, "/");
       std::string up = rel;
       up.insert(slash + 1, "zz/../");
-      EXPECT_EQ(makeAbsolute(dotted, "/base"), want) << dotted;
-      EXPECT_EQ(makeAbsolute(doubled, "/base"), want) << doubled;
-      EXPECT_EQ(makeAbsolute(up, "/base"), want) << up;
+      for (bool clean : {false, true}) {
+        EXPECT_EQ(makeAbsolute(dotted, "/base", clean), want) << dotted;
+        EXPECT_EQ(makeAbsolute(doubled, "/base", clean), want) << doubled;
+        EXPECT_EQ(makeAbsolute(up, "/base", clean), want) << up;
+      }
     }
     EXPECT_EQ(makeAbsolute("./" + rel, "/base"), want);
+    EXPECT_EQ(makeAbsolute("./" + rel, "/base", true), want);
+    EXPECT_EQ(makeAbsolute("../base/" + rel, "/base", true), want) << "a step at the seam";
     EXPECT_EQ(makeAbsolute(rel, "/base"), want);
   }
   EXPECT_EQ(makeAbsolute("a/b.sdl", "/base/"), "/base/a/b.sdl");
