@@ -173,6 +173,10 @@ class TokenScanner {
       *out = raw;
       return true;
     }
+    if (raw.size() == 2 && raw[1] == '"') {  // "" ends every line of a document without links
+      *out = raw.substr(1, 0);
+      return true;
+    }
     return unquoteToken(raw, out, scratch);
   }
   // The next token as an integer; an absent or malformed token gives 0 and false.

@@ -35,6 +35,17 @@ std::vector<std::string> referenceTokens(std::string_view line) {
   }
 }
 
+// A token as a field: quotes removed (an unclosed one runs to the end), escapes undone.
+std::string referenceField(std::string_view raw) {
+  if (raw.empty() || raw[0] != '"') return std::string(raw);
+  std::string_view inner = raw.substr(1);
+  if (!inner.empty() && inner.back() == '"' && raw.size() >= 2) inner.remove_suffix(1);
+  std::string out;
+  for (size_t i = 0; i < inner.size(); ++i)
+    out.push_back(inner[i] == '\\' && i + 1 < inner.size() ? inner[++i] : inner[i]);
+  return out;
+}
+
 template <typename T>
 bool referenceNumber(std::string_view token, T* out) {
   *out = 0;
@@ -59,7 +70,8 @@ TEST(TokenScanner, AgreesWithTheByteByByteRuleOnEveryBoundary) {
   // Blanks, quotes and escapes at every offset of a word, and long runs across several words.
   std::vector<std::string> lines;
   for (size_t at = 0; at < 20; ++at) {
-    for (const char* piece : {" ", "\t", "\"", "\\", "\x01", "\"a\\\"b\"", "\\\""}) {
+    for (const char* piece :
+         {" ", "\t", "\"", "\\", "\x01", "\"a\\\"b\"", "\\\"", " \"\" ", " \"x", " \"\\"}) {
       std::string line(24, 'x');
       line.insert(at, piece);
       lines.push_back(line);
@@ -77,6 +89,12 @@ TEST(TokenScanner, AgreesWithTheByteByByteRuleOnEveryBoundary) {
     std::vector<std::string> got;
     while (s.nextRaw(&token)) got.emplace_back(token);
     ASSERT_EQ(got, want) << "line: " << line;
+    TokenScanner fields(line);
+    std::string scratch;
+    for (const std::string& raw : want) {
+      ASSERT_TRUE(fields.nextView(&token, &scratch)) << line;
+      ASSERT_EQ(token, referenceField(raw)) << "line: " << line;
+    }
   }
 }
 
