@@ -16,19 +16,6 @@ std::string homeFile(const char* name) {
   return std::string(home) + "/" + name;
 }
 
-// Calls line for each line of text, without its line break.
-template <typename F>
-void forEachLine(std::string_view text, F line) {
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view l = text.substr(0, nl);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    line(l);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-}
-
 std::string_view valueOf(std::string_view line) {
   size_t eq = line.find('=');
   return eq == std::string_view::npos ? std::string_view() : line.substr(eq + 1);

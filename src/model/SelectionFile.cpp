@@ -56,53 +56,52 @@ bool selectionKey(const KRVSystem& system, const KRVNode& node,
 bool readSelection(std::string_view text, KRVSystem& system, SelectionRestore* result,
                    std::string* err) {
   *result = {};
-  size_t pos = 0;
-  auto nextLine = [&text, &pos](std::string_view* line) {
-    while (pos < text.size()) {
-      size_t nl = text.find('\n', pos);
-      size_t end = nl == std::string_view::npos ? text.size() : nl;
-      *line = trimView(text.substr(pos, end - pos));
-      pos = end + 1;
-      if (!line->empty()) return true;
-    }
-    return false;
+  // The nodes listed under each key, in tree order, and how many of them lines have taken.
+  struct Listed {
+    std::vector<KRVNode*> nodes;
+    size_t taken = 0;
   };
-  std::string_view line;
-  if (!nextLine(&line) || !line.starts_with(kSelectionTag)) {
-    *err = formatMessage(2284, "Unrecognized file format: %1* tag not present.", {kSelectionTag});
-    return false;
-  }
-  std::map<std::pair<std::string, std::string>, std::vector<KRVNode*>> nodes;
-  system.walk([&system, &nodes](KRVNode& node) {
-    node.setSelectionMark(false);
-    std::pair<std::string, std::string> key;
-    if (selectionKey(system, node, &key)) nodes[key].push_back(&node);
-    return true;
-  });
-  std::map<std::pair<std::string, std::string>, size_t> used;
-  bool inDiagrams = false;
-  while (nextLine(&line)) {
-    if (line[0] == '[') {
-      inDiagrams = line == "[DIAGRAMS]";
-      continue;
+  std::map<std::pair<std::string, std::string>, Listed> listed;
+  enum { kHeader, kOther, kDiagrams, kNotSelection } state = kHeader;
+  forEachLine(text, [&](std::string_view raw) {
+    std::string_view line = trimView(raw);
+    if (line.empty() || state == kNotSelection) return;
+    if (state == kHeader) {
+      if (!line.starts_with(kSelectionTag)) {
+        state = kNotSelection;
+        return;
+      }
+      state = kOther;
+      system.walk([&system, &listed](KRVNode& node) {
+        node.setSelectionMark(false);
+        std::pair<std::string, std::string> key;
+        if (selectionKey(system, node, &key)) listed[key].nodes.push_back(&node);
+        return true;
+      });
+      return;
     }
-    if (!inDiagrams) continue;
+    if (line[0] == '[') {
+      state = line == "[DIAGRAMS]" ? kDiagrams : kOther;
+      return;
+    }
+    if (state != kDiagrams) return;
     TokenScanner s(line);
     std::pair<std::string, std::string> key;
-    std::string state;
-    if (!s.nextString(&key.first) || !s.nextString(&key.second) || !s.nextString(&state) ||
-        (state != "selected" && state != "unselected")) {
+    std::string mark;
+    auto it = listed.end();
+    if (s.nextString(&key.first) && s.nextString(&key.second) && s.nextString(&mark) &&
+        (mark == "selected" || mark == "unselected"))
+      it = listed.find(key);
+    if (it == listed.end() || it->second.taken >= it->second.nodes.size()) {
       ++result->unmatched;
-      continue;
+      return;
     }
-    auto it = nodes.find(key);
-    size_t& next = used[key];
-    if (it == nodes.end() || next >= it->second.size()) {
-      ++result->unmatched;
-      continue;
-    }
-    it->second[next++]->setSelectionMark(state == "selected");
+    it->second.nodes[it->second.taken++]->setSelectionMark(mark == "selected");
     ++result->marked;
+  });
+  if (state == kHeader || state == kNotSelection) {
+    *err = formatMessage(2284, "Unrecognized file format: %1* tag not present.", {kSelectionTag});
+    return false;
   }
   return true;
 }

@@ -69,16 +69,15 @@ class TextSink {
       p_ = std::to_chars(p_, p_ + 24, value).ptr;
     }
   }
-  // The field bare when it can be read back so, else quoted with '"' and '\\' escaped.
+  // The field bare when it can be read back so, else quoted with '"' and '\\' escaped. Only
+  // the bare field, by far the most common, is copied here; the rest goes through appendQuoted.
   [[gnu::always_inline]] void quoted(std::string_view text, bool force = false) {
-    if (text.size() > kBuffer / 4) {
-      flush();
-      appendQuoted(out_, text, force);
-      return;
+    if (!force && text.size() <= kBuffer / 4) {
+      room(text.size() + 8);
+      if (bareCopy(text)) return;
     }
-    room(2 * text.size() + 8);
-    if (!force && bareCopy(text)) return;
-    escaped(text);
+    flush();
+    appendQuoted(out_, text, force);
   }
   void finish() { flush(); }
 
@@ -99,30 +98,19 @@ class TextSink {
       p_ += n;
       return true;
     }
-    // Bytes up to '"': white space, '"', and the rare '!' or control character, which the slow
-    // path sorts out.
-    auto suspect = [](std::uint64_t x) { return (x - 0x23 * kOnes) & ~x & kHighs; };
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
       std::uint64_t x = load8(s + i);
-      if (suspect(x)) return slowCopy(text);
+      if (quoteSuspects(x)) return slowCopy(text);
       std::memcpy(p_ + i, &x, 8);
     }
     if (i < n) {  // the last word overlaps the ones before
       std::uint64_t x = load8(s + n - 8);
-      if (suspect(x)) return slowCopy(text);
+      if (quoteSuspects(x)) return slowCopy(text);
       std::memcpy(p_ + n - 8, &x, 8);
     }
     p_ += n;
     return true;
-  }
-  [[gnu::noinline]] void escaped(std::string_view text) {
-    put('"');
-    for (char c : text) {
-      if (c == '"' || c == '\\') put('\\');
-      put(c);
-    }
-    put('"');
   }
   // A suspect word may hold only a control character, which does not force quotes.
   [[gnu::noinline]] bool slowCopy(std::string_view text) {
@@ -189,13 +177,6 @@ inline bool samePrefix(std::string_view text, std::string_view prefix) {
   if (i < n)
     diff |= scan_detail::load8(text.data() + n - 8) ^ scan_detail::load8(prefix.data() + n - 8);
   return diff == 0;
-}
-
-template <typename T>
-void appendNumber(std::string& out, T value) {
-  char buf[24];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, p);
 }
 
 class Writer {

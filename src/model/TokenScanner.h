@@ -20,6 +20,20 @@ inline bool isBlank(char c) {
 }
 std::string_view trimView(std::string_view text);
 
+// Calls line for each line of text, without its line break (a carriage return before it goes
+// too).
+template <typename F>
+void forEachLine(std::string_view text, F line) {
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view l = text.substr(0, nl);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    line(l);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+}
+
 // Undoes the escapes of a quoted field; text is the part between the quotes.
 void unescapeInto(std::string_view text, std::string* out);
 
@@ -106,6 +120,10 @@ inline size_t quotedLength(const char* p, size_t n) {
   }
 }
 
+// Marks the bytes up to '"': white space, '"', and the rare '!' or control character, which
+// a byte-by-byte look sorts out.
+inline std::uint64_t quoteSuspects(std::uint64_t x) { return (x - 0x23 * kOnes) & ~x & kHighs; }
+
 // True when a field cannot be written bare: it is empty, or holds white space or a double
 // quote. Eight bytes are looked at a time; control characters other than white space, which
 // are rare, are sorted out a byte at a time.
@@ -113,18 +131,15 @@ inline bool needsQuotes(std::string_view text) {
   const char* p = text.data();
   size_t n = text.size();
   if (n == 0) return true;
-  auto suspect = [](std::uint64_t x) {
-    return ((x - 0x21 * kOnes) & ~x & kHighs) | zeroBytes(x ^ ('"' * kOnes));  // below '!', '"'
-  };
   size_t from = n;  // where the exact look starts; n when no word was suspect
   if (n >= 8) {
     size_t i = 0;
     for (; i + 8 <= n; i += 8)
-      if (suspect(load8(p + i))) break;
+      if (quoteSuspects(load8(p + i))) break;
     // The last word overlaps the ones before, so no byte is left for a loop.
     if (i + 8 <= n)
       from = i;
-    else if (i < n && suspect(load8(p + n - 8)))
+    else if (i < n && quoteSuspects(load8(p + n - 8)))
       from = n - 8;
   } else {
     from = 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Xvfb.h"
@@ -108,6 +109,16 @@ class GuiSession {
       if (!running()) return {};
     }
     return {};
+  }
+
+  // Whether the file at path comes to hold text before the deadline; looked at every 20 ms.
+  static bool waitFileContains(const std::string& path, const std::string& text) {
+    auto end = Clock::now() + kDeadline;
+    while (readFile(path).find(text) == std::string::npos) {
+      if (Clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
   }
 
   bool waitWindowGone(const std::string& pattern) {

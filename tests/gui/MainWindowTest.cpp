@@ -210,9 +210,7 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   ASSERT_TRUE(gui.waitPicture(win, before, "03-pages"));
   gui.focus(win);
   gui.keys("ctrl+s");
-  auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
-  while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "ShowPages=True"))
-    ;
+  (void)GuiSession::waitFileContains(dir + "/demo.krv", "ShowPages=True");
   EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
 }
 
@@ -254,9 +252,7 @@ TEST(MainWindow, ZoomDrawsTheTreeAtTheScale) {
   EXPECT_GE(row200.width(), 3 * row100.width() / 2) << "icon, box and text grow";
 
   gui.keys("ctrl+s");
-  end = GuiSession::Clock::now() + GuiSession::kDeadline;
-  while (GuiSession::Clock::now() < end && !contains(readFile(dir + "/demo.krv"), "Scale=200"))
-    ;
+  (void)GuiSession::waitFileContains(dir + "/demo.krv", "Scale=200");
   EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nScale=200\n"));
 
   // Back at 100 the tree is drawn as it was (the status line tells of the save).

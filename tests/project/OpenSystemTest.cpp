@@ -176,21 +176,7 @@ namespace {
 // Points HOME at a scratch directory for the life of the object.
 struct ScratchHome {
   test::ScratchDir dir;
-  std::string saved;
-  bool had = false;
-  ScratchHome() {
-    if (const char* h = std::getenv("HOME")) {
-      saved = h;
-      had = true;
-    }
-    ::setenv("HOME", dir.path.c_str(), 1);
-  }
-  ~ScratchHome() {
-    if (had)
-      ::setenv("HOME", saved.c_str(), 1);
-    else
-      ::unsetenv("HOME");
-  }
+  test::EnvVar home{"HOME", dir.path};
 };
 
 TEST(FileHistory, UserOpensAndSavesAsComeFirstAndAreWrittenOnce) {
@@ -291,17 +277,12 @@ TEST(OpenBookmark, HelpViewerGetsTheAddressAsOneWord) {
   std::string script = dir.path + "/viewer.sh";
   test::writeText(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n");
   fs::permissions(script, fs::perms::owner_all);
-  const char* saved = std::getenv("BROWSER");
-  std::string keep = saved ? saved : "";
-  ::setenv("BROWSER", (script + " --new-window %s:other-browser").c_str(), 1);
   std::string url = "http://example.org/a'b $(touch " + dir.path + "/pwned)";
   std::string err;
-  bool started = startHelpViewer(url, &err);
-  if (saved)
-    ::setenv("BROWSER", keep.c_str(), 1);
-  else
-    ::unsetenv("BROWSER");
-  ASSERT_TRUE(started) << err;
+  {
+    test::EnvVar browser("BROWSER", script + " --new-window %s:other-browser");
+    ASSERT_TRUE(startHelpViewer(url, &err)) << err;
+  }
   // The viewer runs without being waited for.
   for (int i = 0; i < 500 && test::readText(script + ".args").empty(); ++i) ::usleep(10000);
   EXPECT_EQ(test::readText(script + ".args"), "--new-window|" + url + "|");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "app/OutputStreams.h"
@@ -34,6 +35,27 @@ inline void writeDiagram(const std::string& path, const std::string& name, int t
   std::string err;
   if (!writeDiagramFile(path, d, &err)) ADD_FAILURE() << path << ": " << err;
 }
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~EnvVar() {
+    if (saved_)
+      ::setenv(name_, saved_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  EnvVar(const EnvVar&) = delete;
+  EnvVar& operator=(const EnvVar&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
 
 inline std::string binDir() {
   const char* bin = std::getenv("KRV_BIN");
