@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
   bison flex
   libmotif-dev libxt-dev libx11-dev libxpm-dev libxtst-dev
   libpng-dev zlib1g-dev libexpat1-dev libcairo2-dev

@@ -9,24 +9,13 @@
 #include <cstring>
 
 #include "app/Preferences.h"
+#include "app/ShellQuote.h"
 #include "app/StringCatalog.h"
 #include "app/Version.h"
 
 extern char** environ;
 
 namespace krv {
-
-std::string shellQuote(std::string_view value) {
-  std::string out = "'";
-  for (char c : value) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out.push_back(c);
-  }
-  out += "'";
-  return out;
-}
 
 Application::Application() = default;
 

@@ -78,7 +78,4 @@ class Application : public GraphicsApplication {
   std::vector<StopHook> stopHooks_;
 };
 
-// Quotes a value for /bin/sh so that it is one word, whatever it holds.
-std::string shellQuote(std::string_view value);
-
 }  // namespace krv

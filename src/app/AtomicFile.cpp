@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/PathNames.h"
+
 namespace krv {
 
 namespace {
@@ -30,13 +32,6 @@ std::string resolveLinks(const std::string& path) {
   return current;
 }
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 bool fail(std::string* err, const std::string& what) {
   if (err) *err = what + ": " + std::strerror(errno);
   return false;
@@ -54,6 +49,14 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
+AtomicWriteProbe gProbe = nullptr;
+
+bool stepPasses(AtomicWriteStep step) {
+  if (!gProbe || gProbe(step)) return true;
+  errno = EIO;
+  return false;
+}
+
 mode_t defaultMode() {
   mode_t mask = ::umask(0);
   ::umask(mask);
@@ -61,6 +64,8 @@ mode_t defaultMode() {
 }
 
 }  // namespace
+
+void setAtomicWriteProbe(AtomicWriteProbe probe) { gProbe = probe; }
 
 bool writeFileAtomically(const std::string& path, std::string_view contents, std::string* err) {
   std::string target = resolveLinks(path);
@@ -70,13 +75,15 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
   if (fd < 0) return fail(err, target);
   struct stat st;
   mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : defaultMode();
-  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0 &&
+            stepPasses(AtomicWriteStep::kTemporaryWritten);
   int savedErrno = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     savedErrno = errno;
   }
-  if (ok && ::rename(tmpl.c_str(), target.c_str()) != 0) {
+  if (ok && (!stepPasses(AtomicWriteStep::kBeforeRename) ||
+             ::rename(tmpl.c_str(), target.c_str()) != 0)) {
     ok = false;
     savedErrno = errno;
   }
@@ -85,7 +92,11 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
     errno = savedErrno;
     return fail(err, target);
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  // The new contents are in place; a directory that cannot be synced only delays their
+  // durability, so it is no failure of the write.
+  int dfd = stepPasses(AtomicWriteStep::kBeforeDirectorySync)
+                ? ::open(dir.c_str(), O_RDONLY | O_DIRECTORY)
+                : -1;
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);

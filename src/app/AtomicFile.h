@@ -14,6 +14,14 @@ namespace krv {
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view contents,
                                        std::string* err);
 
+// The steps of writeFileAtomically at which tests inject faults: the temporary file is written
+// and synced; the rename is next; the rename is done and the directory sync is next.
+enum class AtomicWriteStep { kTemporaryWritten, kBeforeRename, kBeforeDirectorySync };
+// Asked at every step; false makes that step fail as a system call would. Null (the default)
+// asks nothing. A probe may also end the process there, to stand for a crash.
+using AtomicWriteProbe = bool (*)(AtomicWriteStep step);
+void setAtomicWriteProbe(AtomicWriteProbe probe);
+
 // Reads a whole regular file into *contents; false with the system's reason in *err (devices,
 // pipes and directories are refused).
 [[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err);

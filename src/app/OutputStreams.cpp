@@ -1,6 +1,5 @@
 #include "app/OutputStreams.h"
 
-
 #include "app/KWApp.h"
 
 namespace krv {
@@ -63,8 +62,8 @@ void KWBroadcastLog::writeLine(std::string_view line) {
 }
 
 std::string quoteString(std::string_view text, bool force) {
-  bool bare = !force && !text.empty() &&
-              text.find_first_of(" \t\n\r\v\f\"") == std::string_view::npos;
+  bool bare =
+      !force && !text.empty() && text.find_first_of(" \t\n\r\v\f\"") == std::string_view::npos;
   if (bare) return std::string(text);
   std::string out;
   out.reserve(text.size() + 2);
@@ -75,6 +74,11 @@ std::string quoteString(std::string_view text, bool force) {
   }
   out.push_back('"');
   return out;
+}
+
+KWOutputStream& nullOutputStream() {
+  static KWNullOutputStream stream;
+  return stream;
 }
 
 }  // namespace krv

@@ -38,7 +38,9 @@ class KWOutputStream {
   KWOutputStream& operator<<(int number) { return *this << static_cast<long long>(number); }
   KWOutputStream& operator<<(unsigned number) { return *this << static_cast<long long>(number); }
   KWOutputStream& operator<<(long number) { return *this << static_cast<long long>(number); }
-  KWOutputStream& operator<<(unsigned long number) { return *this << static_cast<long long>(number); }
+  KWOutputStream& operator<<(unsigned long number) {
+    return *this << static_cast<long long>(number);
+  }
   KWOutputStream& operator<<(char c) {
     append(std::string_view(&c, 1));
     return *this;
@@ -125,6 +127,17 @@ class KWStringOutputStream final : public KWOutputStream {
  private:
   std::string text_;
 };
+
+// Drops everything written to it: for callers that must pass a stream but want no output.
+class KWNullOutputStream final : public KWOutputStream {
+ public:
+  void append(std::string_view) override {}
+  void endLine(int) override {}
+  void clear() override {}
+  void writeLine(std::string_view) override {}
+};
+// The one shared null stream.
+KWOutputStream& nullOutputStream();
 
 // Quotes a string the way line-oriented files and message bodies do: bare when non-empty and
 // free of blanks and quotes, else in double quotes with '"' and '\' escaped.

@@ -14,13 +14,15 @@ StorageErrorRecord& errorRecord() {
   return record;
 }
 
-void writeToStdout(std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+// Standard output may be carrying what a command was asked for (krvstore cat, -files), so a
+// warning without a sink of its own goes to standard error.
+void writeToStderr(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 StorageWarningSink& warningSink() {
-  static StorageWarningSink sink = writeToStdout;
+  static StorageWarningSink sink = writeToStderr;
   return sink;
 }
 
@@ -119,7 +121,7 @@ StorageStatus writeHeaderInt(StorageHandle& h, int offset, std::int32_t value) {
 }
 
 std::int64_t blockOffset(std::int32_t block) {
-  return kHeaderSize + static_cast<std::int64_t>(kBlockSize) * block;
+  return kStorageHeaderSize + static_cast<std::int64_t>(kBlockSize) * block;
 }
 
 StorageStatus checkBlock(const StorageHandle& h, std::int32_t block) {

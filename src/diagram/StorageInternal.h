@@ -40,7 +40,7 @@
 
 namespace krv {
 
-inline constexpr int kHeaderSize = 256;
+inline constexpr int kStorageHeaderSize = 256;
 inline constexpr int kBlockSize = 264;
 inline constexpr int kBlockData = 256;
 inline constexpr int kUsedOffset = 256;

@@ -56,7 +56,7 @@ StorageStatus readHeader(StorageHandle& h, int mode, int* version) {
     recordStorageError(err, h.path.empty() ? "NoName" : h.path);
     return kSDCannotRead;
   }
-  h.fileBlocks = std::max<std::int64_t>(0, (size - kHeaderSize) / kBlockSize);
+  h.fileBlocks = std::max<std::int64_t>(0, (size - kStorageHeaderSize) / kBlockSize);
   *version = fileVersion;
   return kStatusOk;
 }
@@ -80,8 +80,8 @@ StorageStatus openOn(StorageHandle& h, int mode, int* version, std::string* name
 }
 
 StorageStatus writeNewHeader(StorageHandle& h, int version) {
-  std::uint8_t header[kHeaderSize];
-  fillFiller(h.ascii, header, kHeaderSize);
+  std::uint8_t header[kStorageHeaderSize];
+  fillFiller(h.ascii, header, kStorageHeaderSize);
   std::memcpy(header + kMagicOffset, kMagic, 4);
   const std::pair<int, std::int32_t> fields[] = {{kVersionOffset, version},
                                                  {kRevisionOffset, kStorageRevision},
@@ -91,7 +91,7 @@ StorageStatus writeNewHeader(StorageHandle& h, int version) {
   for (auto [offset, value] : fields) {
     if (StorageStatus rc = encodeInt(h.ascii, value, header + offset)) return rc;
   }
-  if (StorageStatus rc = writeAt(h, 0, header, kHeaderSize)) return rc;
+  if (StorageStatus rc = writeAt(h, 0, header, kStorageHeaderSize)) return rc;
   // The encoding byte goes last: a file cut short before it is never taken for a finished one.
   const std::uint8_t byte0 = h.ascii ? 'A' : '-';
   return writeAt(h, 0, &byte0, 1);
@@ -195,8 +195,8 @@ int SDStorageRevision(const StorageHandle& handle) { return handle.revision; }
 StorageStatus SDWriteHeaderCopies(StorageHandle& h, std::string_view name, int type) {
   if (StorageStatus rc = checkWritable(h)) return rc;
   if (StorageStatus rc = writeHeaderInt(h, kTypeCopyOffset, type)) return rc;
-  std::uint8_t header[kHeaderSize];
-  fillFiller(h.ascii, header, kHeaderSize);
+  std::uint8_t header[kStorageHeaderSize];
+  fillFiller(h.ascii, header, kStorageHeaderSize);
   std::uint8_t* copy = header + kNameCopyOffset;
   name = name.substr(0, kNameCopySize - 1);
   std::memcpy(copy, name.data(), name.size());

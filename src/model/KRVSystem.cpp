@@ -52,9 +52,25 @@ KRVNode* KRVSystem::addRoot(std::unique_ptr<KRVNode> root, RootPlacement placeme
   return raw;
 }
 
+namespace {
+bool within(const KRVNode* node, const KRVNode& top) {
+  for (; node; node = node->parentNode())
+    if (node == &top) return true;
+  return false;
+}
+}  // namespace
+
+std::unique_ptr<KRVNode> KRVSystem::detachNode(KRVNode& node) {
+  if (!node.parentNode()) return removeRoot(node);
+  if (within(selected_, node)) selected_ = nullptr;
+  std::unique_ptr<KWTreeNode> out = node.detach();
+  return std::unique_ptr<KRVNode>(static_cast<KRVNode*>(out.release()));
+}
+
 std::unique_ptr<KRVNode> KRVSystem::removeRoot(KRVNode& root) {
   for (auto it = roots_.begin(); it != roots_.end(); ++it) {
     if (it->get() != &root) continue;
+    if (within(selected_, root)) selected_ = nullptr;
     std::unique_ptr<KRVNode> out = std::move(*it);
     roots_.erase(it);
     out->attachDisplay(nullptr);

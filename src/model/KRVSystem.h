@@ -32,6 +32,9 @@ class KRVSystem {
   const std::vector<std::unique_ptr<KRVNode>>& roots() const { return roots_; }
   KRVNode* addRoot(std::unique_ptr<KRVNode> root, RootPlacement placement = RootPlacement::kAppend);
   std::unique_ptr<KRVNode> removeRoot(KRVNode& root);
+  // Takes node (a root or any node below one) out of the forest. Whoever takes nodes out goes
+  // through here or removeRoot, so that the selection never points at a node that has left.
+  std::unique_ptr<KRVNode> detachNode(KRVNode& node);
   void clear();
   void setRootDisplayFactory(RootDisplayFactory factory) { displays_ = std::move(factory); }
 

@@ -29,6 +29,14 @@ std::vector<KRVOptions*> SystemOptions::records() {
           &index, &make,    &packages, &print,   &directories};
 }
 
+std::string SystemOptions::analyzerCommands() const {
+  AnalyzeOptions form = analyze;
+  form.TargetDirectory = directories.absoluteTarget();
+  std::string out;
+  form.Write(out, false);
+  return out;
+}
+
 void SystemOptions::reset() {
   for (KRVOptions* r : records()) {
     r->SetDefaults();

@@ -16,8 +16,9 @@ namespace krv {
 
 class SystemOptions {
  public:
-  // The directory record is the process-wide one, which the Analyzer jobs read as well.
-  SystemOptions() : directories(DirectoryOptions::global()) {}
+  // Each system owns all of its records: a second system opened beside the current one (to
+  // compare, to merge, or to answer another tool) must not change the current one's.
+  SystemOptions() = default;
   SystemOptions(const SystemOptions&) = delete;
   SystemOptions& operator=(const SystemOptions&) = delete;
 
@@ -28,6 +29,9 @@ class SystemOptions {
   void attach(KRVSystem& system);
   // Every record that lives in the system file, in no particular order.
   std::vector<KRVOptions*> records();
+  // The Analyzer commands of the analysis record, with the files it names in the target
+  // directory taken from this system's directory record.
+  std::string analyzerCommands() const;
 
   ViewOptions view;
   AnalyzeOptions analyze;
@@ -38,7 +42,7 @@ class SystemOptions {
   MakeOptions make;
   GeneratePackageOptions packages;
   PrintOptions print;
-  DirectoryOptions& directories;
+  DirectoryOptions directories;
 };
 
 }  // namespace krv

@@ -30,12 +30,6 @@ std::string expandDollarPath(std::string_view path) {
   return out;
 }
 
-std::string currentDirectory() {
-  std::vector<char> buf(4096);
-  if (::getcwd(buf.data(), buf.size())) return std::string(buf.data());
-  return "/";
-}
-
 namespace {
 // Marks, exactly and without carries between bytes, the bytes of v that are zero.
 inline std::uint64_t zeroBytesExact(std::uint64_t v) {
@@ -124,13 +118,6 @@ std::string makeRelative(std::string_view target, std::string_view base) {
     if (b[i] == '/') out += "../";
   out.append(target.substr(common + 1));
   return out;
-}
-
-std::string directoryOf(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
-  return std::string(path.substr(0, slash));
 }
 
 std::string pathBase(std::string_view systemFile, std::string_view sourceDirectory) {

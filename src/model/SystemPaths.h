@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/PathNames.h"
+
 namespace krv {
 
 // Expands a leading "$NAME" or "${NAME}" reference from the environment; an unset variable
@@ -17,14 +19,9 @@ std::string expandDollarPath(std::string_view path);
 // at.
 std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean = false);
 
-// The current directory ("/" when it cannot be found).
-std::string currentDirectory();
-
 // The path of target relative to the directory base, with ".." steps where needed; both are
 // absolute and clean. Returns target unchanged when it is not absolute.
 std::string makeRelative(std::string_view target, std::string_view base);
-
-std::string directoryOf(std::string_view path);
 
 // The base that the paths of a system file are relative to: the source directory (relative to
 // the system file's directory when relative), or the system file's directory when none is set.

@@ -1,7 +1,5 @@
 #include "options/AnalyzeOptions.h"
 
-#include "options/DirectoryOptions.h"
-
 namespace krv {
 namespace {
 
@@ -18,8 +16,8 @@ void line(std::string& out, std::string_view command, std::string_view value) {
   out.append(command).append(" ").append(value).append("\n");
 }
 
-std::string targetFile(std::string_view name) {
-  std::string dir = DirectoryOptions::global().absoluteTarget();
+std::string targetFile(const A& r, std::string_view name) {
+  std::string dir = r.TargetDirectory;
   if (!dir.empty() && dir.back() != '/') dir.push_back('/');
   return dir.append(name);
 }
@@ -253,7 +251,7 @@ const Row kRows[] = {
      .analyzer =
          [](const A& r, std::string& out) {
            line(out, "Set-XRef", analyzerBoolText(r.XRef));
-           std::string file = r.SetPredefinedXRef ? targetFile("casesensitive.xrf") : r.XRefFile;
+           std::string file = r.SetPredefinedXRef ? targetFile(r, "casesensitive.xrf") : r.XRefFile;
            if ((r.XRef || r.SetPredefinedXRef) && !file.empty())
              line(out, "XRef-File", QuoteIfNeeded(file));
          }},
@@ -265,7 +263,7 @@ const Row kRows[] = {
      .analyzer =
          [](const A& r, std::string& out) {
            if (r.SDLKeywordFile)
-             line(out, "SDL-Keyword-File", QuoteIfNeeded(targetFile("casesensitive.key")));
+             line(out, "SDL-Keyword-File", QuoteIfNeeded(targetFile(r, "casesensitive.key")));
          }},
     {.key = "SetPredefinedXRef",
      .kind = kB,
@@ -299,16 +297,6 @@ const OptionEnum AnalyzeOptions::kCoderBufferNames{kCoderBufferNameList, kOctetS
 
 std::span<const Row> AnalyzeOptions::rows() { return kRows; }
 
-std::string& AnalyzeOptions::oldH2SDLOptions() {
-  static std::string text;
-  return text;
-}
-
-bool& AnalyzeOptions::oldH2SDLOptionsActive() {
-  static bool active = false;
-  return active;
-}
-
 void AnalyzeOptions::SetDefaults() {
   *this = AnalyzeOptions(NoDefaults{});
   setRowDefaults(*this, rows());
@@ -339,9 +327,9 @@ bool AnalyzeOptions::ReadOption(std::string_view key, std::string_view value,
   } else if (key == "PrettyPR") {
     PrettyPR = ParseOptionBool(key, value, warnings);
   } else if (key == "H2SDLOptions") {
-    oldH2SDLOptions() = std::string(value);
+    OldH2SDLOptions = std::string(value);
   } else if (key == "H2SDLOptionsActive") {
-    oldH2SDLOptionsActive() = ParseOptionBool(key, value, warnings);
+    OldH2SDLOptionsActive = ParseOptionBool(key, value, warnings);
   } else if (key != "SystemInstance") {
     reportUnknownOption(warnings, key);
     return false;

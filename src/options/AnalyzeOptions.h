@@ -27,10 +27,13 @@ class AnalyzeOptions final : public KRVOptions {
 
   static std::span<const OptionRow<AnalyzeOptions>> rows();
 
-  // The option text and switch of header import that older system files kept in this section;
-  // they are held process-wide.
-  static std::string& oldH2SDLOptions();
-  static bool& oldH2SDLOptionsActive();
+  // The option text and switch of header import that older system files kept in this section.
+  // Read only: they are never written back, but each system keeps its own.
+  std::string OldH2SDLOptions;
+  bool OldH2SDLOptionsActive = false;
+  // Not stored: the absolute target directory, where the Analyzer finds the keyword and
+  // cross-reference files it writes there; set from the system's own directory record.
+  std::string TargetDirectory;
 
   // Stored fields, named after their keys; their defaults are in the table of rows().
   bool CaseSensitiveSDL{};

@@ -1,8 +1,6 @@
 #include "options/DirectoryOptions.h"
 
-#include <unistd.h>
-
-#include <climits>
+#include "app/PathNames.h"
 
 namespace krv {
 namespace {
@@ -37,17 +35,7 @@ const Row kRows[] = {
          }},
 };
 
-std::string currentDirectory() {
-  char buf[PATH_MAX];
-  return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string(".");
-}
-
 }  // namespace
-
-DirectoryOptions& DirectoryOptions::global() {
-  static DirectoryOptions options;
-  return options;
-}
 
 std::span<const Row> DirectoryOptions::rows() { return kRows; }
 

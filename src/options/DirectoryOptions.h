@@ -13,9 +13,6 @@ class DirectoryOptions final : public KRVOptions {
  public:
   DirectoryOptions() { SetDefaults(); }
 
-  // The one record that serves the open system.
-  static DirectoryOptions& global();
-
   void SetDefaults() override;
   void Write(std::string& out, bool toSystemFile) const override;
   bool ReadOption(std::string_view key, std::string_view value, KWOutputStream* warnings) override;

@@ -19,20 +19,9 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-class DiscardStream final : public KWOutputStream {
- public:
-  void append(std::string_view) override {}
-  void endLine(int) override {}
-  void clear() override {}
-  void writeLine(std::string_view) override {}
-};
-
 }  // namespace
 
-KWOutputStream* discardStream() {
-  static DiscardStream stream;
-  return &stream;
-}
+KWOutputStream* discardStream() { return &nullOutputStream(); }
 
 KWOutputStream* optionErrorStream() { return errorStreamSlot(); }
 void setOptionErrorStream(KWOutputStream* stream) { errorStreamSlot() = stream; }

@@ -70,7 +70,7 @@ struct FailureKind {
 
 class Checker {
  public:
-  explicit Checker(KWOutputStream& log) : log_(log) {}
+  Checker(KRVSystem& system, KWOutputStream& log) : system_(system), log_(log) {}
 
   void check(OFileNode& node) {
     std::string path = expandDollarPath(node.fileName());
@@ -144,7 +144,7 @@ class Checker {
     std::vector<KRVNode*> old;
     for (size_t i = 0; i < node.childCount(); ++i)
       if (node.child(i)->kind() == NodeKind::kPage) old.push_back(node.child(i));
-    for (KRVNode* page : old) (void)page->detach();
+    for (KRVNode* page : old) (void)system_.detachNode(*page);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
       std::unique_ptr<KWTreeNode> page = NodeFactory::page(it->name);
       (void)node.insert(page, KWTreeNode::kFirstChild);
@@ -163,6 +163,7 @@ class Checker {
     return next == pages.size();
   }
 
+  KRVSystem& system_;
   KWOutputStream& log_;
   DocumentCheckResult result_;
   std::vector<std::string> reports_;
@@ -173,7 +174,7 @@ class Checker {
 }  // namespace
 
 DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
-  Checker checker(log);
+  Checker checker(system, log);
   std::vector<OFileNode*> documents;
   system.walk([&](KRVNode& node) {
     if (node.isFileNode()) documents.push_back(static_cast<OFileNode*>(&node));

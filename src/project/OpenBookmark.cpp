@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/Application.h"
+#include "app/ShellQuote.h"
 #include "app/StringCatalog.h"
 #include "comm/CommandRunner.h"
 #include "model/NodeKinds.h"

@@ -39,10 +39,10 @@ TEST(Startup, VersionPrintsAndExitsZero) {
     EXPECT_EQ(r.code, 0) << opt;
     EXPECT_EQ(r.out, "Trellisor 6.3.0.0 15476 if1\n") << opt;
   }
-  setenv("QUORVANIXTOOLNAME", "Organizer", 1);
+  setenv("QUORVANIXTOOLNAME", "Trellisor Viewer", 1);
   Outcome renamed = run("-v");
   unsetenv("QUORVANIXTOOLNAME");
-  EXPECT_EQ(renamed.out, "Organizer 6.3.0.0 15476 if1\n");
+  EXPECT_EQ(renamed.out, "Trellisor Viewer 6.3.0.0 15476 if1\n");
 }
 
 TEST(Startup, ToolTypeWithoutPostIsSkipped) {

@@ -73,7 +73,7 @@ TEST(CorruptFileTest, DamagedChainsAndDirectories) {
          std::vector<std::uint8_t> bytes = mem.bytes();
          bytes.resize(blockOf(h, "s") + 100);
          mem = MemoryBlockFile(bytes);
-         h.fileBlocks = (static_cast<std::int64_t>(bytes.size()) - kHeaderSize) / kBlockSize;
+         h.fileBlocks = (static_cast<std::int64_t>(bytes.size()) - kStorageHeaderSize) / kBlockSize;
        },
        kSDIllegalBlock},
   };

@@ -133,3 +133,21 @@ TEST_F(KrvstoreTest, FailuresExitOneWithTheStatusText) {
 }
 
 }  // namespace
+
+// A damaged name slot makes the storage layer remark on it; the remark goes to standard error,
+// so that what a script reads from standard output stays the listing it asked for.
+TEST_F(KrvstoreTest, StorageRemarksStayOffStandardOutput) {
+  ASSERT_EQ(run({"create", "c.sbk", "Block1", "2", "14", "--ascii"}).exitCode, 0);
+  ASSERT_EQ(run({"put", "c.sbk", "8", "Remark"}, "text").exitCode, 0);
+  std::string bytes = slurp(dir_ / "c.sbk");
+  size_t at = bytes.find("Remark\n");
+  ASSERT_NE(at, std::string::npos);
+  // The name slot is 51 bytes: the name, a line feed, filler and a closing line feed.
+  for (size_t i = at; i < at + 51 && i < bytes.size(); ++i)
+    if (bytes[i] == '\n') bytes[i] = ' ';
+  std::ofstream(dir_ / "c.sbk", std::ios::binary) << bytes;
+  Result r = run({"ls", "c.sbk"});
+  EXPECT_NE(r.err.find("Error mybe ocured in SDGetName"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("8 Remark"), std::string::npos) << r.out;
+}

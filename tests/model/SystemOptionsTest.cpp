@@ -34,8 +34,7 @@ TEST(SystemOptions, RecordsRoundTripThroughTheSystemFile) {
   KRVSystem in;
   SystemOptions read;
   read.reset();
-  written.directories.SourceDirectory.clear();  // the same process-wide record is read back
-  written.directories.TargetDirectory.clear();
+  read.directories.SourceDirectory = "stale";  // replaced by what the file says
   read.attach(in);
   KWStringOutputStream log;
   std::string messages;
@@ -65,7 +64,38 @@ TEST(SystemOptions, RecordsRoundTripThroughTheSystemFile) {
   EXPECT_NE(log.str().find("ShowPages - Unrecognized boolean value Often set to false"),
             std::string::npos)
       << log.str();
-  written.directories.SetDefaults();
+}
+
+// A second system read beside the first (to compare, merge or answer another tool) leaves the
+// first one's records alone, and each sends the Analyzer its own target directory.
+TEST(SystemOptions, EachSystemKeepsItsOwnDirectoriesAndOlderImportKeys) {
+  KRVSystem first, second;
+  SystemOptions a, b;
+  a.reset();
+  b.reset();
+  a.attach(first);
+  b.attach(second);
+  a.analyze.SDLKeywordFile = true;
+  a.directories.TargetDirectory = "/first/target";
+  KWStringOutputStream log;
+  std::string messages;
+  int status = -1;
+  ASSERT_TRUE(
+      readSystemFile("KRV-SYSTEM-6.3\n[SOURCE-TARGET-DIRECTORY]\n"
+                     "TargetDirectory=/second/target\n"
+                     "[ANALYSEROPTIONS]\nSDLKeywordFile=True\nH2SDLOptions=-Iinc\n",
+                     second, true, log, &messages, &status))
+      << log.str();
+  EXPECT_EQ(a.directories.TargetDirectory, "/first/target");
+  EXPECT_EQ(b.directories.TargetDirectory, "/second/target");
+  EXPECT_EQ(a.analyze.OldH2SDLOptions, "");
+  EXPECT_EQ(b.analyze.OldH2SDLOptions, "-Iinc");
+  EXPECT_NE(a.analyzerCommands().find("SDL-Keyword-File /first/target/casesensitive.key\n"),
+            std::string::npos)
+      << a.analyzerCommands();
+  EXPECT_NE(b.analyzerCommands().find("SDL-Keyword-File /second/target/casesensitive.key\n"),
+            std::string::npos)
+      << b.analyzerCommands();
 }
 
 }  // namespace

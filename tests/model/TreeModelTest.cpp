@@ -275,6 +275,39 @@ TEST(KRVSystem, NewRootGoesNextToTheSelectedRoot) {
   EXPECT_EQ(display.calls, (std::vector<std::string>{"begin", "create S", "end"}));
 }
 
+// Taking out the selected node, or a node above it, clears the selection, so the next use of
+// the selection (here: placing a new root next to it) never reaches a node that is gone.
+TEST(KRVSystem, SelectionIsClearedWhenItsNodeLeaves) {
+  struct Case {
+    const char* what;
+    bool selectPage;  // the page below the block, or the block itself
+    bool takeRoot;    // remove the whole root, or only the block
+  };
+  for (Case c :
+       {Case{"page, root removed", true, true}, Case{"page, block taken", true, false},
+        Case{"block, block taken", false, false}, Case{"block, root removed", false, true}}) {
+    KRVSystem system;
+    KRVNode* root = system.addRoot(named(1, "Sys"));
+    KRVNode* block = addChild(*root, named(2, "B"));
+    KRVNode* page = addChild(*block, NodeFactory::page("P1"));
+    system.setSelectedNode(c.selectPage ? page : block);
+    std::unique_ptr<KRVNode> gone =
+        c.takeRoot ? system.removeRoot(*root) : system.detachNode(*block);
+    ASSERT_TRUE(gone) << c.what;
+    gone.reset();
+    EXPECT_EQ(system.selectedNode(), nullptr) << c.what;
+    system.addRoot(named(1, "Next"), KRVSystem::RootPlacement::kAfterSelected);
+    EXPECT_EQ(system.roots().back()->name(), "Next") << c.what;
+  }
+  KRVSystem system;
+  KRVNode* a = system.addRoot(named(1, "A"));
+  KRVNode* b = system.addRoot(named(1, "B"));
+  system.setSelectedNode(addChild(*a, named(2, "kept")));
+  (void)system.removeRoot(*b);  // elsewhere: the selection stays
+  ASSERT_NE(system.selectedNode(), nullptr);
+  EXPECT_EQ(system.selectedNode()->name(), "kept");
+}
+
 TEST(LinkNode, TargetDestroyedFirstLeavesNoDanglingLink) {
   auto owner = named(5, "O");
   auto target = named(5, "T");

@@ -8,14 +8,7 @@
 namespace krv {
 namespace {
 
-class AnalyzerFormTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    DirectoryOptions::global().SetDefaults();
-    DirectoryOptions::global().TargetDirectory = "/sys/target";
-  }
-  void TearDown() override { DirectoryOptions::global().SetDefaults(); }
-};
+class AnalyzerFormTest : public ::testing::Test {};
 
 constexpr const char* kAnalyzeDefault =
     "Set-Case-Sensitive Off\n"
@@ -54,6 +47,7 @@ AnalyzeOptions analyzeForRun() {
   a.MacroPRFile = "/sys/target/demo.prm";
   a.XRefFile = "/sys/target/demo.xrf";
   a.InstanceFileName = "/sys/target/demo.ins";
+  a.TargetDirectory = "/sys/target";
   return a;
 }
 

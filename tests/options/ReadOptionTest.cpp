@@ -53,13 +53,13 @@ TEST(ReadOptionTest, AnalysisValuesOutOfTheirRules) {
   }
 }
 
-TEST(ReadOptionTest, OldHeaderImportKeysAreKeptProcessWide) {
-  AnalyzeOptions a;
+TEST(ReadOptionTest, OldHeaderImportKeysStayWithTheirRecord) {
+  AnalyzeOptions a, other;
   EXPECT_EQ(test::readSection(a, "H2SDLOptions=\"-I inc\"\nH2SDLOptionsActive=True\n"), "");
-  EXPECT_EQ(AnalyzeOptions::oldH2SDLOptions(), "-I inc");
-  EXPECT_TRUE(AnalyzeOptions::oldH2SDLOptionsActive());
-  AnalyzeOptions::oldH2SDLOptions().clear();
-  AnalyzeOptions::oldH2SDLOptionsActive() = false;
+  EXPECT_EQ(a.OldH2SDLOptions, "-I inc");
+  EXPECT_TRUE(a.OldH2SDLOptionsActive);
+  EXPECT_EQ(other.OldH2SDLOptions, "");
+  EXPECT_FALSE(other.OldH2SDLOptionsActive);
 }
 
 TEST(ReadOptionTest, MakeNamesAndTheirOlderSpellings) {

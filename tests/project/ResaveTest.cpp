@@ -10,7 +10,9 @@
 #include <random>
 #include <thread>
 
+#include "app/AtomicFile.h"
 #include "project/ProjectTestUtil.h"
+#include "project/ResaveCommand.h"
 
 extern char** environ;
 
@@ -164,6 +166,87 @@ TEST(Resave, KilledSaveLeavesOldOrNewFile) {
   }
   RecordProperty("old", old);
   RecordProperty("new", renewed);
+}
+
+// Where the fault strikes: at which step of a file's write, in which write of the save, and
+// whether the step fails (the save must report it) or the process ends there (a crash).
+struct Fault {
+  AtomicWriteStep step = AtomicWriteStep::kTemporaryWritten;
+  int write = 1;
+  bool crash = false;
+  int seen = 0;
+};
+Fault gFault;
+constexpr int kCrashed = 42;
+
+bool faultProbe(AtomicWriteStep step) {
+  if (step != gFault.step || ++gFault.seen != gFault.write) return true;
+  if (gFault.crash) ::_exit(kCrashed);
+  return false;
+}
+
+// The resave runs in a child process with the fault armed; its exit code tells what happened:
+// kCrashed, or 100 when the armed write was reached plus 1 when the save said it succeeded.
+int resaveWithFault(const std::string& path, Fault fault) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    gFault = fault;
+    setAtomicWriteProbe(faultProbe);
+    KWStringOutputStream log, err;
+    int status = runResaveCommand(path, log, err);
+    ::_exit((gFault.seen >= gFault.write ? 100 : 0) + (status == 2 ? 1 : 0));
+  }
+  int status = waitFor(pid);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Every step of every file the save writes, failing and crashing: each file is afterwards
+// either its old or its new text, whole, and a failed step is never reported as success.
+TEST(Resave, FaultAtEachStepOfEachWriteLeavesOldOrNewFiles) {
+  test::ScratchDir dir;
+  const std::vector<std::string> files = {"demo.krv", "texts.krg", "demo.sli"};
+  auto snapshot = [&] {
+    std::vector<std::string> texts;
+    for (const std::string& f : files) texts.push_back(test::readText(dir.path + "/" + f));
+    return texts;
+  };
+  writeOldSystem(dir.path);
+  const std::vector<std::string> before = snapshot();
+  KWStringOutputStream log, err;
+  ASSERT_EQ(runResaveCommand(dir.path + "/demo.krv", log, err), 2) << err.str();
+  const std::vector<std::string> after = snapshot();
+  ASSERT_NE(before[0], after[0]);
+
+  const AtomicWriteStep steps[] = {AtomicWriteStep::kTemporaryWritten,
+                                   AtomicWriteStep::kBeforeRename,
+                                   AtomicWriteStep::kBeforeDirectorySync};
+  int reached = 0;
+  for (AtomicWriteStep step : steps) {
+    for (bool crash : {false, true}) {
+      for (int write = 1; write <= static_cast<int>(files.size()); ++write) {
+        std::string what = "step " + std::to_string(static_cast<int>(step)) + " write " +
+                           std::to_string(write) + (crash ? " crash" : " fail");
+        writeOldSystem(dir.path);
+        int code = resaveWithFault(dir.path + "/demo.krv", Fault{step, write, crash});
+        const std::vector<std::string> now = snapshot();
+        for (size_t i = 0; i < files.size(); ++i)
+          EXPECT_TRUE(now[i] == before[i] || now[i] == after[i])
+              << what << ": " << files[i] << " is torn (" << now[i].size() << " bytes)";
+        if (code == kCrashed) {
+          ++reached;
+          continue;
+        }
+        ASSERT_GE(code, 0) << what;
+        if (code < 100) continue;  // the save writes fewer files than that
+        ++reached;
+        bool failedBeforeRename = step != AtomicWriteStep::kBeforeDirectorySync;
+        EXPECT_EQ(code == 101, !failedBeforeRename)
+            << what << ": reported as " << (code == 101 ? "saved" : "failed");
+      }
+    }
+  }
+  // Every step of at least the system file's write was reached, failing and crashing.
+  EXPECT_GE(reached, 6);
 }
 
 }  // namespace

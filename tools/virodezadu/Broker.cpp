@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Application.h"
+#include "app/ShellQuote.h"
 #include "app/StatusCodes.h"
 #include "comm/BodyCodec.h"
 #include "comm/MessageCatalog.h"
