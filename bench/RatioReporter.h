@@ -35,8 +35,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       auto it = perIteration_.find(r.name), floor = perIteration_.find(r.floor);
       if (it == perIteration_.end() || floor == perIteration_.end() || floor->second <= 0) continue;
       const char* unit = units_[r.name].c_str();
-      std::printf("%s: %.2f %s, floor %.2f %s, ratio %.2f", r.name, it->second, unit,
-                  floor->second, unit, it->second / floor->second);
+      std::printf("%s: %.2f %s, floor %.2f %s, ratio %.2f", r.name, it->second, unit, floor->second,
+                  unit, it->second / floor->second);
       if (r.target > 0) std::printf(" (target %.1f)", r.target);
       std::printf("\n");
     }

@@ -3,9 +3,9 @@
 // reading its header and three blocks with pread, and closing it.
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
 #include <fcntl.h>
 #include <unistd.h>
+#include "RatioReporter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -3,9 +3,9 @@
 // same files, and writing the bytes the save writes to as many files with fsync.
 #include <benchmark/benchmark.h>
 
-#include "RatioReporter.h"
 #include <fcntl.h>
 #include <unistd.h>
+#include "RatioReporter.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -93,19 +93,31 @@ void parseExtract(ArgReader& r, CommandLineResult& res) {
 // One option; false ends parsing (a required value is missing).
 bool parseOne(const std::string& a, ArgReader& r, CommandLineResult& res) {
   CommandLineOptions& o = res.options;
-  if (is(a, {"-version", "-v"})) o.version = true;
-  else if (a == "-viewer") res.viewer = true;
-  else if (is(a, {"-analyse", "-analyze", "-a"})) res.analyse = true;
-  else if (is(a, {"-make", "-m"})) res.make = true;
-  else if (is(a, {"-print", "-p"})) o.print = true;
-  else if (is(a, {"-recursive", "-r"})) o.recursive = true;
-  else if (a == "-saveview") res.saveView = true;
-  else if (is(a, {"-update", "-u"})) res.update = true;
-  else if (a == "-connectpv") o.connectPlexViewer = true;
-  else if (a == "-checkdiagrams") o.checkDiagrams = true;
-  else if (a == "-checkandfixdiagrams") o.checkAndFixDiagrams = true;
-  else if (a == "-fg") {}
-  else if (a == "-resave") res.resave = true;
+  if (is(a, {"-version", "-v"}))
+    o.version = true;
+  else if (a == "-viewer")
+    res.viewer = true;
+  else if (is(a, {"-analyse", "-analyze", "-a"}))
+    res.analyse = true;
+  else if (is(a, {"-make", "-m"}))
+    res.make = true;
+  else if (is(a, {"-print", "-p"}))
+    o.print = true;
+  else if (is(a, {"-recursive", "-r"}))
+    o.recursive = true;
+  else if (a == "-saveview")
+    res.saveView = true;
+  else if (is(a, {"-update", "-u"}))
+    res.update = true;
+  else if (a == "-connectpv")
+    o.connectPlexViewer = true;
+  else if (a == "-checkdiagrams")
+    o.checkDiagrams = true;
+  else if (a == "-checkandfixdiagrams")
+    o.checkAndFixDiagrams = true;
+  else if (a == "-fg") {
+  } else if (a == "-resave")
+    res.resave = true;
   else if (a == "-pack") {
     o.pack = true;
     if (r.hasOptionalValue()) res.packArgument = r.next();

@@ -28,7 +28,9 @@ class GraphicsApplication : public KWGraphicApp {
  public:
   static constexpr int kMaxArguments = 48;
 
-  void setGraphicsBackend(std::unique_ptr<GraphicsBackend> backend) { backend_ = std::move(backend); }
+  void setGraphicsBackend(std::unique_ptr<GraphicsBackend> backend) {
+    backend_ = std::move(backend);
+  }
   bool initialize(int argc, char** argv) override;
   void afterLoop() override;
   virtual void AppHandleHelp();

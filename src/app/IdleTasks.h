@@ -11,7 +11,9 @@ namespace krv {
 
 class IdleTasks {
  public:
-  void add(LoopHandle handle, std::function<bool()> task) { tasks_.emplace(handle, std::move(task)); }
+  void add(LoopHandle handle, std::function<bool()> task) {
+    tasks_.emplace(handle, std::move(task));
+  }
   void remove(LoopHandle handle) { tasks_.erase(handle); }
   bool empty() const { return tasks_.empty(); }
 

@@ -1,5 +1,6 @@
 #include "app/Preferences.h"
 
+#include <unistd.h>
 #include <cctype>
 #include <charconv>
 #include <clocale>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <unistd.h>
 
 namespace krv {
 namespace {
@@ -26,7 +26,8 @@ std::string_view trim(std::string_view s) {
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -42,7 +43,8 @@ std::string programDirectory() {
   size_t start = 0;
   while (start <= path.size()) {
     size_t colon = path.find(':', start);
-    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     if (!dir.empty() && ::access((dir + "/krv").c_str(), X_OK) == 0) return dir;
     if (colon == std::string::npos) break;
     start = colon + 1;
@@ -78,7 +80,8 @@ void Preferences::resetToDefaults() {
   for (auto rows : {sharedPreferenceRows(), trellisorPreferenceRows(), printPreferenceRows(),
                     otherPreferenceRows()}) {
     for (const PreferenceRow& row : rows)
-      values_.insert_or_assign(std::string(row.key), PreferenceValue{&row, 0, std::string(row.defaultValue)});
+      values_.insert_or_assign(std::string(row.key),
+                               PreferenceValue{&row, 0, std::string(row.defaultValue)});
   }
 }
 
@@ -89,11 +92,20 @@ void Preferences::reset() { registry().reset(); }
 std::string Preferences::levelFile(int level) {
   std::string dir;
   switch (level) {
-    case 1: dir = programDirectory(); break;
-    case 2: dir = envDir("KRVPREF"); break;
-    case 3: dir = envDir("quorvanix"); break;
-    case 4: dir = envDir("HOME"); break;
-    default: break;
+    case 1:
+      dir = programDirectory();
+      break;
+    case 2:
+      dir = envDir("KRVPREF");
+      break;
+    case 3:
+      dir = envDir("quorvanix");
+      break;
+    case 4:
+      dir = envDir("HOME");
+      break;
+    default:
+      break;
   }
   return dir.empty() ? std::string() : dir + "/.krvpref";
 }

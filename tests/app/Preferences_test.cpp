@@ -60,9 +60,9 @@ TEST_F(PreferencesTest, BoolSpellings) {
     const char* text;
     bool ok, value;
   };
-  const Case cases[] = {{"on", true, true},   {"YES", true, true},  {"y", true, true},
-                        {"True", true, true}, {"1", true, true},    {"off", true, false},
-                        {"no", true, false},  {"N", true, false},   {"false", true, false},
+  const Case cases[] = {{"on", true, true},   {"YES", true, true},    {"y", true, true},
+                        {"True", true, true}, {"1", true, true},      {"off", true, false},
+                        {"no", true, false},  {"N", true, false},     {"false", true, false},
                         {"0", true, false},   {"maybe", false, false}};
   for (const Case& c : cases) {
     bool v = !c.value;

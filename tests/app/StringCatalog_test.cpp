@@ -8,9 +8,10 @@ namespace {
 TEST(StringCatalog, ParsesEntriesCommentsAndDirectives) {
   StringCatalog c;
   std::string err;
-  ASSERT_TRUE(c.parse("# comment\n.version 1.4\n.idrange 100 200\n\n"
-                      "101 \"Open %1\"\n102   \"Line\\nbreak \\\"q\\\"\"  \n",
-                      "t.cct", &err))
+  ASSERT_TRUE(
+      c.parse("# comment\n.version 1.4\n.idrange 100 200\n\n"
+              "101 \"Open %1\"\n102   \"Line\\nbreak \\\"q\\\"\"  \n",
+              "t.cct", &err))
       << err;
   EXPECT_EQ(c.lookup(101, "x"), "Open %1");
   EXPECT_EQ(c.lookup(102, "x"), "Line\nbreak \"q\"");
@@ -72,13 +73,15 @@ TEST(StringCatalog, LocaleFromEnvironment) {
     const char* locale;
   };
   const Case cases[] = {
-      {nullptr, "ja", "jp-euc"},        {nullptr, "ja_JP.EUC", "jp-euc"},
+      {nullptr, "ja", "jp-euc"},         {nullptr, "ja_JP.EUC", "jp-euc"},
       {nullptr, "ja_JP.PCK", "jp-sjis"}, {nullptr, "en_US.UTF-8", "english"},
       {"custom", "ja", "custom"},
   };
   for (const Case& c : cases) {
-    if (c.mip) setenv("MIPLOCALE", c.mip, 1);
-    else unsetenv("MIPLOCALE");
+    if (c.mip)
+      setenv("MIPLOCALE", c.mip, 1);
+    else
+      unsetenv("MIPLOCALE");
     setenv("LANG", c.lang, 1);
     EXPECT_EQ(StringCatalog::localeName(), c.locale);
   }

@@ -1,8 +1,8 @@
 // gtest first: the X headers define None, Bool and friends as macros.
 #include <gtest/gtest.h>
 
-#include "ui/XtLoop.h"
 #include <unistd.h>
+#include "ui/XtLoop.h"
 
 #include <cstdlib>
 
