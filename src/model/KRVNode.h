@@ -29,6 +29,9 @@ struct GroupRecord {
   std::string name;
   std::string path;  // as read or set: absolute, or a "$" reference
   std::uint64_t timeStamp = 0;
+  // The file could not be read, or was read with errors: what the tree holds of it is less
+  // than the file, so the file is never written back from it.
+  bool incomplete = false;
 };
 
 // A document's identity for links and for messages to editors.

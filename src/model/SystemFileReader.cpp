@@ -456,7 +456,28 @@ void Reader::resolvePaths() {
   }
 }
 
+namespace {
+// Passes lines on and counts those of error level, to tell a file read with errors.
+class ErrorCountingStream final : public KWOutputStream {
+ public:
+  explicit ErrorCountingStream(KWOutputStream& out) : out_(out) {}
+  void append(std::string_view text) override { out_.append(text); }
+  void endLine(int level) override {
+    if (level >= kLogError) ++errors_;
+    out_.endLine(level);
+  }
+  void clear() override { out_.clear(); }
+  void writeLine(std::string_view line) override { out_.writeLine(line); }
+  int errors() const { return errors_; }
+
+ private:
+  KWOutputStream& out_;
+  int errors_ = 0;
+};
+}  // namespace
+
 // Reads each attached group file and hangs the subtree it stores under the group's top node.
+// A group file that cannot be read whole is marked, so that a save never writes less over it.
 void Reader::readGroups() {
   std::string base = system_.pathBase();
   for (KRVNode* top : groupTops_) {
@@ -466,6 +487,7 @@ void Reader::readGroups() {
     std::string err;
     if (!system_.loadFile(group->path, &text, &err)) {
       reportMessage(log_, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
+      group->incomplete = true;
       continue;
     }
     KRVSystem forest;
@@ -474,11 +496,14 @@ void Reader::readGroups() {
     std::string messages;
     int status = 0;
     ReadMode mode{false, false, false, false};
-    Reader reader(forest, mode, log_);
+    ErrorCountingStream counted(log_);
+    Reader reader(forest, mode, counted);
     if (!reader.run(text, &messages, &status) && status != kReadVersionReport) {
       reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
+      group->incomplete = true;
       continue;
     }
+    if (counted.errors() > 0) group->incomplete = true;
     if (forest.roots().empty()) continue;
     KRVNode& stored = *forest.roots().front();
     while (stored.childCount() > 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/AtomicFile.h"
+#include "app/StringCatalog.h"
 #include "model/LinkPaths.h"
 #include "model/NodeOperations.h"
 #include "model/SystemFileSections.h"
@@ -511,22 +512,60 @@ std::string writeGroupFile(const KRVSystem& system, const KRVNode& top) {
   return out;
 }
 
-bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err) {
+namespace {
+
+// Writes text to path unless the file holds exactly that already, so that saving an unchanged
+// system changes no file, not even a time stamp.
+bool writeIfChanged(const std::string& path, const std::string& text, std::string* err) {
+  std::string old, ignored;
+  if (readWholeFile(path, &old, &ignored) && old == text) return true;
+  return writeFileAtomically(path, text, err);
+}
+
+// Where a group file goes when the system is saved under a base other than the one it was read
+// with: at the same place relative to the new base, so the new system gets copies of its own
+// and no file of the original system is written. A group file that the original names by a
+// path that does not move with it gets its copy beside the new system file.
+std::string movedGroupPath(const std::string& groupPath, const std::string& oldBase,
+                           const std::string& newBase, const std::string& newSystemFile) {
+  std::string moved = makeAbsolute(makeRelative(groupPath, oldBase), newBase);
+  if (moved != groupPath) return moved;
+  size_t slash = groupPath.rfind('/');
+  return directoryOf(newSystemFile) + "/" + groupPath.substr(slash + 1);
+}
+
+}  // namespace
+
+bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err,
+                    std::vector<std::string>* keptBack) {
+  const bool renamed = !system.systemFileName().empty();
+  const std::string oldBase = system.pathBase();
   system.setSystemFileName(makeAbsolute(path, currentDirectory()));
+  const std::string base = system.pathBase();
   std::vector<KRVNode*> tops;
   system.walk([&tops](KRVNode& n) {
     if (n.group()) tops.push_back(&n);
     return true;
   });
-  std::string base = system.pathBase();
   for (KRVNode* top : tops) {
     GroupRecord& g = *top->group();
-    std::string groupPath = makeAbsolute(expandDollarPath(g.path), base);
-    if (!writeFileAtomically(groupPath, writeGroupFile(system, *top), err)) return false;
+    if (g.incomplete) {
+      // The new system file refers to the file as it stands, which keeps what it holds.
+      if (keptBack)
+        keptBack->push_back(substituteArgs(
+            "Group file %1 not saved: it could not be read completely", {g.path}));
+      continue;
+    }
+    std::string groupPath = makeAbsolute(expandDollarPath(g.path), renamed ? oldBase : base);
+    if (renamed && oldBase != base && !g.path.starts_with('$')) {
+      groupPath = movedGroupPath(groupPath, oldBase, base, system.systemFileName());
+      g.path = groupPath;
+    }
+    if (!writeIfChanged(groupPath, writeGroupFile(system, *top), err)) return false;
     struct stat st;
     if (::stat(groupPath.c_str(), &st) == 0) g.timeStamp = static_cast<std::uint64_t>(st.st_mtime);
   }
-  return writeFileAtomically(system.systemFileName(), writeSystemFile(system), err);
+  return writeIfChanged(system.systemFileName(), writeSystemFile(system), err);
 }
 
 }  // namespace krv

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "model/KRVSystem.h"
 
@@ -18,8 +19,13 @@ std::string writeSystemFile(const KRVSystem& system,
 std::string writeGroupFile(const KRVSystem& system, const KRVNode& top);
 
 // Writes the group files of the system, then the system file to path (which becomes the
-// system's file name). Paths are written relative to the base that path implies.
-[[nodiscard]] bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err);
+// system's file name). Paths are written relative to the base that path implies. A file whose
+// text is already on disk is left alone. Saved under a new base (Save As elsewhere), the group
+// files go to the same places relative to the new base, so the original's stay untouched. A
+// group file that was not read completely is never written; a note for each such file goes to
+// *keptBack, and the system file keeps referring to it.
+[[nodiscard]] bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err,
+                                  std::vector<std::string>* keptBack = nullptr);
 
 // A document path as the system file stores it: "$" references and, with AbsolutePath, every
 // path unchanged; otherwise relative to the system's path base. "%unconnected%" for "".

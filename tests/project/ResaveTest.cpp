@@ -87,14 +87,26 @@ TEST(Resave, FailuresExitWithTheReason) {
                               ": No such file or directory\n"))
       << r.err;
 
-  // The group file's place is taken by a directory: the group file cannot be written, and the
-  // system file is left as it was.
+  // The group file's place is taken by a directory: what it held cannot be read, so nothing is
+  // written over it, and the run says so and fails.
   fs::remove(dir.path + "/texts.krg");
   fs::create_directory(dir.path + "/texts.krg");
   r = test::runTrellisor(dir.path, "-resave demo.krv");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("Can not save file name\n" + dir.path + "/demo.krv:\n"), std::string::npos)
+  EXPECT_NE(r.err.find("Group file " + dir.path +
+                       "/texts.krg not saved: it could not be read completely"),
+            std::string::npos)
       << r.err;
+  EXPECT_TRUE(fs::is_directory(dir.path + "/texts.krg"));
+  EXPECT_NE(test::readText(dir.path + "/demo.krv").find("texts.krg"), std::string::npos);
+
+  // The system file's directory cannot be written: the save fails and leaves the file alone.
+  fs::remove(dir.path + "/texts.krg");
+  test::writeText(dir.path + "/texts.krg", kGroup);
+  test::writeText(dir.path + "/demo.krv", kOldSystem);
+  fs::create_directory(dir.path + "/demo.krv.d");
+  r = test::runTrellisor(dir.path, "-resave demo.krv.d");
+  EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(test::readText(dir.path + "/demo.krv"), kOldSystem);
 }
 
