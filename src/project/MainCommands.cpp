@@ -202,13 +202,4 @@ std::string mainWindowTitle(const CurrentSystem& current) {
   return "Trellisor - " + (slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
-std::optional<Question> unsavedQuestion(const CurrentSystem& current, MainCommand action) {
-  if (!current.isModified()) return std::nullopt;
-  Question q;
-  q.title = action == MainCommand::kOpen ? std::string(texts::kSaveBeforeOpenTitle) : "Trellisor";
-  q.text = std::string(texts::kLoseSystemInformation);
-  q.buttons = {"Save", std::string(texts::kNoSave), std::string(texts::kCancel)};
-  return q;
-}
-
 }  // namespace krv

@@ -115,9 +115,4 @@ bool changeView(CurrentSystem& current, MainCommand command);
 // The main window's title: "Trellisor - <file name>", "untitled" before the first save.
 std::string mainWindowTitle(const CurrentSystem& current);
 
-// The question to ask before an action that drops unsaved changes (title "Save Before Open"
-// for Open, none for Exit), or nothing when the system is saved. Buttons: save, "No Save",
-// "Cancel".
-std::optional<Question> unsavedQuestion(const CurrentSystem& current, MainCommand action);
-
 }  // namespace krv

@@ -9,7 +9,6 @@
 #include <Xm/Separator.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
-#include <unistd.h>
 
 #include "app/Preferences.h"
 #include "ui/Dialogs.h"
@@ -26,13 +25,6 @@ void setLabel(Widget w, const std::string& text) {
   XmString s = makeString(text);
   XtVaSetValues(w, XmNlabelString, s, nullptr);
   XmStringFree(s);
-}
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
 }  // namespace
@@ -60,7 +52,7 @@ class MainWindow::StatusLine final : public KWOutputStream {
 };
 
 MainWindow::MainWindow(Widget shell, Application& app, CurrentSystem& current)
-    : shell_(shell), app_(app), current_(current) {
+    : shell_(shell), app_(app), current_(current), driver_(current, *this) {
   main_ = XtVaCreateManagedWidget("mainWindow", xmMainWindowWidgetClass, shell_, nullptr);
   Widget menuBar = XmCreateMenuBar(main_, const_cast<char*>("menuBar"), nullptr, 0);
   buildMenus(menuBar);
@@ -235,27 +227,23 @@ void MainWindow::run(MainCommand command) {
   KRVNode* selected = current_.system().selectedNode();
   switch (command) {
     case MainCommand::kNew:
-      if (settleUnsaved(command)) replaceSystem([this] { current_.newSystem(); });
+      (void)driver_.newSystem();
       break;
-    case MainCommand::kOpen: {
-      if (!settleUnsaved(command)) break;
-      auto path =
-          askFileName(shell_, "Open System File", directoryOf(current_.systemFileName()), "*.krv");
-      if (path) openPath(*path);
+    case MainCommand::kOpen:
+      (void)driver_.open();
       break;
-    }
     case MainCommand::kSave:
-      (void)save();
+      (void)driver_.save();
       break;
     case MainCommand::kSaveAs:
-      (void)saveAs();
+      (void)driver_.saveAs();
       break;
     case MainCommand::kSaveForViewing:
-      saveForViewing();
+      (void)driver_.saveForViewing();
       break;
     case MainCommand::kExit:
-      exit();
-      return;
+      if (driver_.exit()) app_.quitRequest(1);
+      break;
     case MainCommand::kExpand:
     case MainCommand::kCollapse:
       if (selected) selected->setExpanded(command == MainCommand::kExpand);
@@ -268,7 +256,7 @@ void MainWindow::run(MainCommand command) {
       if (changeView(current_, command)) viewChanged();
       break;
     case MainCommand::kViewOptions: {
-      auto edited = editViewOptions(shell_, view);
+      auto edited = editViewOptions(view);
       if (edited && !(*edited == view)) {
         view = *edited;
         current_.setModified(true);
@@ -282,114 +270,44 @@ void MainWindow::run(MainCommand command) {
   refresh();
 }
 
+void MainWindow::openPath(const std::string& path) { (void)driver_.openPath(path); }
+
+int MainWindow::ask(const Question& question) { return askQuestion(shell_, question); }
+
+std::optional<std::string> MainWindow::askFileName(const std::string& title,
+                                                   const std::string& directory,
+                                                   const std::string& pattern) {
+  return krv::askFileName(shell_, title, directory, pattern);
+}
+
+void MainWindow::showError(std::string_view title, std::string_view text) {
+  krv::showError(shell_, std::string(title), std::string(text));
+}
+
+void MainWindow::showStatus(std::string_view text) { statusLine_->writeLine(text); }
+
+void MainWindow::raise() {
+  XtPopup(shell_, XtGrabNone);
+  if (XtIsRealized(shell_)) XMapRaised(XtDisplay(shell_), XtWindow(shell_));
+}
+
 // The forest is replaced: the rows are taken down first and built again once afterwards, so a
 // whole system is laid out a single time.
-void MainWindow::replaceSystem(const std::function<void()>& change) {
+void MainWindow::beginReplaceSystem() {
   tree_->beginUpdate();
   tree_->detachAll();
   tree_->setAttachOnAdd(false);
-  change();
+}
+
+void MainWindow::endReplaceSystem() {
   tree_->setAttachOnAdd(true);
   tree_->attachAll();
   viewChanged();
   tree_->endUpdate();
 }
 
-void MainWindow::openPath(const std::string& path) {
-  std::string err, reports;
-  bool ok = false;
-  replaceSystem([&] {
-    ok = current_.openSystem(path, true, &err, &reports);
-    // Moved before the new title shows, so that whoever sees the title sees the place too.
-    if (ok) current_.applyWindowState();
-  });
-  if (!ok) {
-    showError(shell_, "Trellisor", err);
-    return;
-  }
-  if (!reports.empty()) showError(shell_, "Trellisor", reports);
-}
-
-bool MainWindow::settleUnsaved(MainCommand action) {
-  auto question = unsavedQuestion(current_, action);
-  if (!question) return true;
-  int answer = askQuestion(shell_, *question);
-  if (answer == 0) return save();
-  return answer == 1;
-}
-
-bool MainWindow::finishSave(SaveResult result, const Question& question, const std::string& err,
-                            SaveAnswers* answers, bool* again) {
-  *again = false;
-  switch (result) {
-    case SaveResult::kSaved:
-      return true;
-    case SaveResult::kCancelled:
-      return false;
-    case SaveResult::kFailed:
-      showError(shell_, "Trellisor", err);
-      return false;
-    case SaveResult::kQuestion:
-      break;
-  }
-  Answer answer = askQuestion(shell_, question) == 0 ? Answer::kYes : Answer::kNo;
-  if (question.title == texts::kNoSuchDirectoryTitle)
-    answers->createDirectories = answer;
-  else
-    answers->overwrite = answer;
-  *again = true;
-  return false;
-}
-
-bool MainWindow::save() {
-  if (current_.systemFileName().empty()) return saveAs();
-  SaveAnswers answers;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveSystem(answers, &q, &err);
-    bool again = false;
-    bool saved = finishSave(r, q, err, &answers, &again);
-    if (!again) return saved;
-  }
-}
-
-bool MainWindow::saveAs() {
-  auto path = askFileName(shell_, std::string(texts::kSaveSystemFileTitle),
-                          directoryOf(current_.systemFileName()), "*.krv");
-  if (!path) return false;
-  SaveAnswers answers;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveSystemAs(*path, answers, &q, &err);
-    bool again = false;
-    bool saved = finishSave(r, q, err, &answers, &again);
-    if (!again) return saved;
-  }
-}
-
-void MainWindow::saveForViewing() {
-  auto directory =
-      askFileName(shell_, "Save for Viewing", directoryOf(current_.systemFileName()), "*");
-  if (!directory) return;
-  Answer go = Answer::kNotAsked;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveForViewing(*directory, go, &q, &err);
-    if (r == SaveResult::kFailed) showError(shell_, "Trellisor", err);
-    if (r != SaveResult::kQuestion) return;
-    go = askQuestion(shell_, q) == 0 ? Answer::kYes : Answer::kNo;
-  }
-}
-
-void MainWindow::exit() {
-  if (!settleUnsaved(MainCommand::kExit)) {
-    refresh();
-    return;
-  }
-  app_.quitRequest(1);
+std::optional<ViewOptions> MainWindow::editViewOptions(const ViewOptions& current) {
+  return krv::editViewOptions(shell_, current);
 }
 
 WindowState MainWindow::currentWindowState() {

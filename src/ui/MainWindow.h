@@ -12,11 +12,13 @@
 
 #include "app/Application.h"
 #include "project/MainCommands.h"
+#include "project/QuestionDriver.h"
+#include "project/UserInterface.h"
 #include "ui/TreeArea.h"
 
 namespace krv {
 
-class MainWindow final : public WindowStateHooks {
+class MainWindow final : public UserInterface {
  public:
   // Builds the window on shell; it lives until its widgets are destroyed.
   static MainWindow* create(Widget shell, Application& app, CurrentSystem& current);
@@ -27,6 +29,18 @@ class MainWindow final : public WindowStateHooks {
   void openPath(const std::string& path);
   void run(MainCommand command);
 
+  // What the project operations ask and show, with dialogs of this window.
+  int ask(const Question& question) override;
+  std::optional<std::string> askFileName(const std::string& title, const std::string& directory,
+                                         const std::string& pattern) override;
+  void showError(std::string_view title, std::string_view text) override;
+  void showStatus(std::string_view text) override;
+  void raise() override;
+  void menusChanged() override { refresh(); }
+  void viewOptionsChanged() override { viewChanged(); }
+  void beginReplaceSystem() override;
+  void endReplaceSystem() override;
+  std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
   WindowState currentWindowState() override;
   void moveWindows(const WindowState& state) override;
 
@@ -53,18 +67,10 @@ class MainWindow final : public WindowStateHooks {
   void refresh();
   void viewChanged();
 
-  bool settleUnsaved(MainCommand action);
-  bool save();
-  bool saveAs();
-  void saveForViewing();
-  void exit();
-  bool finishSave(SaveResult result, const Question& question, const std::string& err,
-                  SaveAnswers* answers, bool* again);
-  void replaceSystem(const std::function<void()>& change);
-
   Widget shell_;
   Application& app_;
   CurrentSystem& current_;
+  QuestionDriver driver_;
   Widget main_ = nullptr;
   Widget toolBar_ = nullptr;
   Widget status_ = nullptr;

@@ -7,6 +7,7 @@
 #include "model/SystemFileWriter.h"
 #include "project/MainCommands.h"
 #include "project/ProjectTestUtil.h"
+#include "project/QuestionDriver.h"
 #include "project/TreeRows.h"
 
 namespace krv {
@@ -202,10 +203,10 @@ TEST(MainCommands, SensitivityAndTheSaveLabel) {
   const MenuEntry& save = mainMenus()[0].entries[2];
   ASSERT_EQ(save.command, MainCommand::kSave);
   EXPECT_EQ(entryLabel(save, current), "&Save (not needed)\tCtrl+S");
-  EXPECT_FALSE(unsavedQuestion(current, MainCommand::kExit));
+  EXPECT_FALSE(unsavedQuestion(current, QuestionId::kSaveBeforeExit));
   current.setModified(true);
   EXPECT_EQ(entryLabel(save, current), "&Save\tCtrl+S");
-  auto q = unsavedQuestion(current, MainCommand::kOpen);
+  auto q = unsavedQuestion(current, QuestionId::kSaveBeforeOpen);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->title, "Save Before Open");
   EXPECT_EQ(q->text, "If you do not save the system file\nyou may lose system information");
