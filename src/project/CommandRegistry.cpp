@@ -134,7 +134,12 @@ MenuLabel parseMenuLabel(std::string_view label) {
     size_t plus = accel.find('+');
     if (plus == std::string_view::npos || plus + 1 == accel.size()) break;
     std::string_view mod = accel.substr(0, plus);
-    modifiers += mod == "Ctrl" ? "Ctrl" : mod == "Shift" ? "Shift" : mod == "Alt" ? "Mod1" : "";
+    std::string_view name = mod == "Ctrl"    ? "Ctrl"
+                            : mod == "Shift" ? "Shift"
+                            : mod == "Alt"   ? "Mod1"
+                                             : "";
+    // Xt reads a list of modifiers separated by blanks.
+    if (!name.empty()) modifiers += (modifiers.empty() ? "" : " ") + std::string(name);
     accel = accel.substr(plus + 1);
   }
   std::string key(accel);
