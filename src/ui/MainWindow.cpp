@@ -256,8 +256,8 @@ void MainWindow::showError(std::string_view title, std::string_view text) {
 
 void MainWindow::showStatus(std::string_view text) { statusLine_->writeLine(text); }
 
+// Mapping again also brings an iconified window back.
 void MainWindow::raise() {
-  XtPopup(shell_, XtGrabNone);
   if (XtIsRealized(shell_)) XMapRaised(XtDisplay(shell_), XtWindow(shell_));
 }
 
