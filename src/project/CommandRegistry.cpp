@@ -103,6 +103,8 @@ int CommandRegistry::addListener(Listener listener) {
 void CommandRegistry::removeListener(int handle) { listeners_.erase(handle); }
 
 void CommandRegistry::changed() {
+  pending_ = batches_ > 0;
+  if (pending_) return;
   // A copy: a listener may add or remove listeners.
   auto listeners = listeners_;
   for (auto& [handle, listener] : listeners)

@@ -97,6 +97,21 @@ class CommandRegistry {
   int addListener(Listener listener);
   void removeListener(int handle);
 
+  // Changes made while a Batch lives (a menu file with many items, the start-up commands) tell
+  // the listeners once, when the outermost batch ends.
+  class Batch {
+   public:
+    explicit Batch(CommandRegistry& registry) : registry_(registry) { ++registry_.batches_; }
+    ~Batch() {
+      if (--registry_.batches_ == 0 && registry_.pending_) registry_.changed();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    CommandRegistry& registry_;
+  };
+
  private:
   void changed();
 
@@ -106,6 +121,8 @@ class CommandRegistry {
   std::vector<QuickButton> quickButtons_;
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;
+  int batches_ = 0;
+  bool pending_ = false;
 };
 
 // What a "Trellisor*QB..." preference value asks for: "Hide", "Show" or "Space & Show".

@@ -204,6 +204,7 @@ void addMenus(CommandRegistry& r) {
 
 void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
                          std::function<void()> quit) {
+  CommandRegistry::Batch batch(registry);
   addFileCommands(registry, current, std::move(quit));
   addViewCommands(registry, current);
   addPendingCommands(registry);

@@ -72,6 +72,26 @@ TEST(CommandRegistry, CommandsComeAndGoAndListenersAreTold) {
   EXPECT_EQ(c.changes, 10);
 }
 
+TEST(CommandRegistry, ABatchOfChangesIsToldOnce) {
+  Counted c;
+  {
+    CommandRegistry::Batch outer(c.registry);
+    ASSERT_TRUE(c.registry.add(c.counting("a")));
+    {
+      CommandRegistry::Batch inner(c.registry);
+      ASSERT_TRUE(c.registry.add(c.counting("b")));
+      c.registry.setMenu({"&Tools", "tools", {{"a"}, {"b"}}});
+    }
+    EXPECT_EQ(c.changes, 0) << "the outer batch still runs";
+    EXPECT_EQ(c.registry.menus().size(), 1u) << "the changes themselves are made at once";
+  }
+  EXPECT_EQ(c.changes, 1);
+  { CommandRegistry::Batch nothing(c.registry); }
+  EXPECT_EQ(c.changes, 1) << "no change, nothing to tell";
+  EXPECT_TRUE(c.registry.remove("a"));
+  EXPECT_EQ(c.changes, 2);
+}
+
 TEST(CommandRegistry, SensitivityDecidesWhatRuns) {
   Counted c;
   test::ScriptedUserInterface ui;
