@@ -6,6 +6,7 @@
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
 #include "project/CurrentSystem.h"
+#include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
 
 #ifdef KRV_HAVE_UI
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
+  krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
+                           [&app] { app.quitRequest(1); });
   app.addStopHook([](krv::Application& a) {
     std::string err;
     if (!krv::CurrentSystem::instance().saveFileHistory(&err))

@@ -11,6 +11,8 @@
 #include "model/SystemFileReader.h"
 #include "model/SystemFileWriter.h"
 #include "project/DocumentCheck.h"
+#include "project/HeadlessUserInterface.h"
+#include "project/QuestionDriver.h"
 
 namespace krv {
 
@@ -146,18 +148,12 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   return true;
 }
 
-SaveResult CurrentSystem::saveTo(const std::string& path, const SaveAnswers& answers,
-                                 Question* question, std::string* err) {
+SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std::string* err) {
   const std::string directory = directoryOf(path);
   std::error_code ec;
   if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) {
-    if (answers.createDirectories == Answer::kNotAsked) {
-      *question = {std::string(texts::kNoSuchDirectoryTitle),
-                   substituteArgs(texts::kCreateDirectories, {directory}),
-                   {"OK", std::string(texts::kCancel)}};
-      return SaveResult::kQuestion;
-    }
-    if (answers.createDirectories == Answer::kNo) return SaveResult::kCancelled;
+    if (askUser(ui, QuestionId::kCreateDirectories, directory) != Answer::kYes)
+      return SaveResult::kCancelled;
     std::filesystem::create_directories(directory, ec);
     if (ec || !std::filesystem::is_directory(directory, ec)) {
       *err = std::string(texts::kCouldNotCreateDirectory);
@@ -180,39 +176,31 @@ SaveResult CurrentSystem::saveTo(const std::string& path, const SaveAnswers& ans
   return SaveResult::kSaved;
 }
 
-SaveResult CurrentSystem::saveSystem(const SaveAnswers& answers, Question* question,
-                                     std::string* err) {
+SaveResult CurrentSystem::saveSystem(UserInterface& ui, std::string* err) {
   if (systemFileName().empty()) {
     *err = substituteArgs(texts::kCanNotSave, {"", "no file name"});
     return SaveResult::kFailed;
   }
-  return saveTo(systemFileName(), answers, question, err);
+  return saveTo(systemFileName(), ui, err);
 }
 
 bool CurrentSystem::saveSystem(std::string* err) {
-  SaveAnswers answers;
-  answers.createDirectories = Answer::kNo;
-  Question question;
-  SaveResult result = saveSystem(answers, &question, err);
-  if (result == SaveResult::kCancelled)
-    *err = substituteArgs(texts::kCreateDirectories, {directoryOf(systemFileName())});
+  HeadlessUserInterface ui;
+  SaveResult result = saveSystem(ui, err);
+  if (result == SaveResult::kCancelled) *err = ui.lastError();
   return result == SaveResult::kSaved;
 }
 
-SaveResult CurrentSystem::saveSystemAs(const std::string& path, const SaveAnswers& answers,
-                                       Question* question, std::string* err) {
+SaveResult CurrentSystem::saveSystemAs(const std::string& path, UserInterface& ui,
+                                       std::string* err) {
   const std::string full = absolutePath(path);
   std::error_code ec;
-  if (std::filesystem::exists(full, ec) && answers.overwrite != Answer::kYes) {
-    if (answers.overwrite == Answer::kNo) return SaveResult::kCancelled;
-    *question = {std::string(texts::kSaveSystemFileTitle),
-                 substituteArgs(texts::kOverwriteExisting, {full}),
-                 {std::string(texts::kOverwrite), std::string(texts::kCancel)}};
-    return SaveResult::kQuestion;
-  }
+  if (std::filesystem::exists(full, ec) &&
+      askUser(ui, QuestionId::kOverwrite, full) != Answer::kYes)
+    return SaveResult::kCancelled;
   const std::string oldBase = options_->directories.BaseDirectory;
   options_->directories.BaseDirectory = directoryOf(full);
-  SaveResult result = saveTo(full, answers, question, err);
+  SaveResult result = saveTo(full, ui, err);
   if (result != SaveResult::kSaved) options_->directories.BaseDirectory = oldBase;
   if (result == SaveResult::kSaved) rememberSystemFile(full);
   return result;

@@ -1,6 +1,5 @@
 // The one system a Trellisor process holds: its forest, option records and link model, and the
-// operations that open, create and save it. Questions to the user come in as parameters: an
-// operation that needs an answer it was not given stops and hands the question back.
+// operations that open, create and save it. Questions to the user go through a UserInterface.
 #pragma once
 
 #include <memory>
@@ -16,32 +15,15 @@
 #include "model/SystemOptions.h"
 #include "options/OptionRecords.h"
 #include "project/SystemTexts.h"
+#include "project/UserInterface.h"
 #include "project/WindowState.h"
 
 namespace krv {
 
-// The answer to one question of an operation; kNotAsked makes the operation hand the question
-// back instead of acting.
-enum class Answer { kNotAsked, kYes, kNo };
-
-// What a question looks like: a title, the text and the labels of its buttons (the first one
-// means kYes).
-struct Question {
-  std::string title;
-  std::string text;
-  std::vector<std::string> buttons;
-};
-
 enum class SaveResult {
   kSaved,
   kFailed,     // *err holds the text for an error box
-  kQuestion,   // *question must be asked; call again with the answer
-  kCancelled,  // the user answered kNo
-};
-
-struct SaveAnswers {
-  Answer overwrite = Answer::kNotAsked;          // "Overwrite existing file\n%1?"
-  Answer createDirectories = Answer::kNotAsked;  // "The path ... does not exist!..."
+  kCancelled,  // the user declined a question
 };
 
 class CurrentSystem {
@@ -86,17 +68,19 @@ class CurrentSystem {
   [[nodiscard]] bool openSystem(const std::string& path, bool interactive, std::string* err,
                                 std::string* reports = nullptr);
 
-  // Saves to systemFileName(), or to path for Save As. On kQuestion, *question is filled.
-  [[nodiscard]] SaveResult saveSystem(const SaveAnswers& answers, Question* question,
-                                      std::string* err);
-  [[nodiscard]] bool saveSystem(std::string* err);  // no questions: directories must exist
-  [[nodiscard]] SaveResult saveSystemAs(const std::string& path, const SaveAnswers& answers,
-                                        Question* question, std::string* err);
+  // Saves to systemFileName(), or to path for Save As; the questions (overwrite, create the
+  // directory) are asked through ui.
+  [[nodiscard]] SaveResult saveSystem(UserInterface& ui, std::string* err);
+  // Saves without a person to ask, as batch commands and requests do: a missing directory is an
+  // error.
+  [[nodiscard]] bool saveSystem(std::string* err);
+  [[nodiscard]] SaveResult saveSystemAs(const std::string& path, UserInterface& ui,
+                                        std::string* err);
 
-  // Copies the system file and its documents into directory, read-only, after the user answered
-  // kSaveForViewingQuestion with kYes.
-  [[nodiscard]] SaveResult saveForViewing(const std::string& directory, Answer continueAnswer,
-                                          Question* question, std::string* err);
+  // Copies the system file and its documents into directory, read-only, once the user agreed
+  // that some documents may not convert.
+  [[nodiscard]] SaveResult saveForViewing(const std::string& directory, UserInterface& ui,
+                                          std::string* err);
 
   bool isModified() const { return modified_; }
   void setModified(bool modified) { modified_ = modified; }
@@ -145,8 +129,7 @@ class CurrentSystem {
   void showStatus(std::string_view text);
   void resetContents();
   void resetOptions();
-  [[nodiscard]] SaveResult saveTo(const std::string& path, const SaveAnswers& answers,
-                                  Question* question, std::string* err);
+  [[nodiscard]] SaveResult saveTo(const std::string& path, UserInterface& ui, std::string* err);
 };
 
 }  // namespace krv

@@ -1,198 +1,214 @@
 #include "project/MainCommands.h"
 
-#include <cctype>
+#include <utility>
 
+#include "project/QuestionDriver.h"
 #include "project/TreeMetrics.h"
-#include "project/TreeRows.h"
 
 namespace krv {
 namespace {
 
-constexpr MenuEntry kFileMenu[] = {
-    {"&New", "new", MainCommand::kNew},
-    {"&Open...\tCtrl+O", "open", MainCommand::kOpen},
-    {texts::kSaveMenu, "save", MainCommand::kSave},
-    {"Save &As...\tCtrl+A", "saveAs", MainCommand::kSaveAs},
-    {"Save for &Viewing...", "saveForViewing", MainCommand::kSaveForViewing},
-    {"", "separator", MainCommand::kNone},
-    {"E&xit\tCtrl+Q", "exit", MainCommand::kExit},
-};
+using Run = std::function<void(const CommandContext&)>;
+using Rule = std::function<bool(const CommandContext&)>;
 
-constexpr MenuEntry kViewMenu[] = {
-    {"&Expand\tCtrl+E", "expand", MainCommand::kExpand},
-    {"&Collapse\tCtrl+K", "collapse", MainCommand::kCollapse},
-    {"", "separator", MainCommand::kNone},
-    {"Show &Pages\tCtrl+P", "showPages", MainCommand::kTogglePages, true},
-    {"Show &Type Names\tCtrl+T", "showTypeNames", MainCommand::kToggleTypeNames, true},
-    {"T&ree Representation\tCtrl+R", "treeRepresentation", MainCommand::kTreeRepresentation, true},
-    {"", "separator", MainCommand::kNone},
-    {"Zoom &In\tCtrl+I", "zoomIn", MainCommand::kZoomIn},
-    {"Zoom O&ut\tCtrl+U", "zoomOut", MainCommand::kZoomOut},
-    {"", "separator", MainCommand::kNone},
-    {"View &Options...", "viewOptions", MainCommand::kViewOptions},
-};
+// A command that runs one operation of the question driver.
+Run drive(CurrentSystem& current, bool (QuestionDriver::*operation)()) {
+  return [&current, operation](const CommandContext& c) {
+    QuestionDriver driver(current, c.ui);
+    (void)(driver.*operation)();
+  };
+}
 
-constexpr MenuTable kMenus[] = {
-    {"&File", "file", kFileMenu},
-    {"&View", "view", kViewMenu},
-};
+// A command that changes the view options. Since they are saved in the system file, a change
+// marks the system modified.
+Run changeView(CurrentSystem& current, std::function<bool(ViewOptions&)> change) {
+  return [&current, change = std::move(change)](const CommandContext& c) {
+    if (!change(current.options().view)) return;
+    current.setModified(true);
+    c.ui.viewOptionsChanged();
+  };
+}
 
-constexpr MenuEntry kDocumentPopup[] = {
-    {"&Edit", "edit", MainCommand::kEdit},
-    {"&Remove", "remove", MainCommand::kRemove},
-    {"&Connect...", "connect", MainCommand::kConnect},
-    {"&Disconnect", "disconnect", MainCommand::kDisconnect},
-    {"&Group File...", "groupFile", MainCommand::kGroupFile},
-    {"&Associate...", "associate", MainCommand::kAssociate},
-    {"&Update Headings", "updateHeadings", MainCommand::kUpdateHeadings},
-    {"", "separator", MainCommand::kNone},
-    {"E&xpand", "expand", MainCommand::kExpand},
-    {"C&ollapse", "collapse", MainCommand::kCollapse},
-    {"&Hide", "hide", MainCommand::kHide},
-    {"", "separator", MainCommand::kNone},
-    {"A&nalyze...", "analyze", MainCommand::kAnalyze},
-    {"&Make...", "make", MainCommand::kMake},
-    {"&Print...", "print", MainCommand::kPrint},
-    {"Co&mpare...", "compare", MainCommand::kCompare},
-    {"Mer&ge...", "merge", MainCommand::kMerge},
-};
+Run zoom(CurrentSystem& current, bool in) {
+  return changeView(current, [in](ViewOptions& view) {
+    int scale = zoomedScale(view.Scale, in);
+    if (scale == view.Scale) return false;
+    view.Scale = scale;
+    return true;
+  });
+}
 
-constexpr MenuEntry kOtherPopup[] = {
-    {"E&xpand", "expand", MainCommand::kExpand}, {"C&ollapse", "collapse", MainCommand::kCollapse},
-    {"&Hide", "hide", MainCommand::kHide},       {"", "separator", MainCommand::kNone},
-    {"&Remove", "remove", MainCommand::kRemove}, {"&Print...", "print", MainCommand::kPrint},
-};
+bool opens(const CommandContext& c, bool expand) {
+  return c.node && c.node->childCount() > 0 && c.node->expanded() != expand;
+}
 
-constexpr QuickButton kQuickButtons[] = {
-    {"QBNew", "New", MainCommand::kNew},
-    {"QBOpen", "Open", MainCommand::kOpen},
-    {"QBSave", "Save", MainCommand::kSave},
-    {"QBAddNew", "Add New", MainCommand::kAddNew},
-    {"QBAddExisting", "Add Existing", MainCommand::kAddExisting},
-    {"QBTogglePages", "Pages", MainCommand::kTogglePages},
-    {"QBZoomOut", "Zoom Out", MainCommand::kZoomOut},
-    {"QBZoomIn", "Zoom In", MainCommand::kZoomIn},
-    {"QBAnalyze", "Analyze", MainCommand::kAnalyze},
-    {"QBMake", "Make", MainCommand::kMake},
-    {"QBPrint", "Print", MainCommand::kPrint},
-    {"QBSearch", "Search", MainCommand::kSearch},
-    {"QBLog", "Log", MainCommand::kLog},
-    {"QBHelp", "Help", MainCommand::kHelp},
-};
+void addFileCommands(CommandRegistry& r, CurrentSystem& current, std::function<void()> quit) {
+  (void)r.add({"new", "&New", {}, {}, drive(current, &QuestionDriver::newSystem)});
+  (void)r.add({"open", "&Open...\tCtrl+O", {}, {}, drive(current, &QuestionDriver::open)});
+  Command save{
+      "save", std::string(texts::kSaveMenu), {}, {}, drive(current, &QuestionDriver::save)};
+  save.currentLabel = [&current] { return std::string(current.saveMenuLabel()); };
+  (void)r.add(std::move(save));
+  (void)r.add({"saveAs", "Save &As...\tCtrl+A", {}, {}, drive(current, &QuestionDriver::saveAs)});
+  (void)r.add({"saveForViewing",
+               "Save for &Viewing...",
+               {},
+               {},
+               drive(current, &QuestionDriver::saveForViewing)});
+  (void)r.add({"exit", "E&xit\tCtrl+Q", {}, {}, [&current, quit](const CommandContext& c) {
+                 if (QuestionDriver(current, c.ui).exit()) quit();
+               }});
+}
+
+void addToggle(CommandRegistry& r, CurrentSystem& current, std::string id, std::string label,
+               bool ViewOptions::*flag) {
+  Command toggle{
+      std::move(id), std::move(label), {}, {}, changeView(current, [flag](ViewOptions& view) {
+        view.*flag = !(view.*flag);
+        return true;
+      })};
+  toggle.checked = [&current, flag] { return current.options().view.*flag; };
+  (void)r.add(std::move(toggle));
+}
+
+void addViewCommands(CommandRegistry& r, CurrentSystem& current) {
+  for (bool expand : {true, false}) {
+    Command c{expand ? "expand" : "collapse",
+              expand ? "&Expand\tCtrl+E" : "&Collapse\tCtrl+K",
+              {},
+              {},
+              [expand](const CommandContext& context) {
+                if (context.node) context.node->setExpanded(expand);
+              }};
+    c.sensitive = [expand](const CommandContext& context) { return opens(context, expand); };
+    (void)r.add(std::move(c));
+  }
+  addToggle(r, current, "showPages", "Show &Pages\tCtrl+P", &ViewOptions::ShowPages);
+  addToggle(r, current, "showTypeNames", "Show &Type Names\tCtrl+T", &ViewOptions::ShowTypeName);
+  Command tree{"treeRepresentation",
+               "T&ree Representation\tCtrl+R",
+               {},
+               {},
+               changeView(current, [](ViewOptions& view) {
+                 view.TreeRepresentation = view.TreeRepresentation == ViewOptions::kTree
+                                               ? ViewOptions::kList
+                                               : ViewOptions::kTree;
+                 return true;
+               })};
+  tree.checked = [&current] {
+    return current.options().view.TreeRepresentation == ViewOptions::kTree;
+  };
+  (void)r.add(std::move(tree));
+  Command in{"zoomIn", "Zoom &In\tCtrl+I", {}, {}, zoom(current, true)};
+  in.sensitive = [&current](const CommandContext&) {
+    return current.options().view.Scale < kMaxScale;
+  };
+  (void)r.add(std::move(in));
+  Command out{"zoomOut", "Zoom O&ut\tCtrl+U", {}, {}, zoom(current, false)};
+  out.sensitive = [&current](const CommandContext&) {
+    return current.options().view.Scale > kMinScale;
+  };
+  (void)r.add(std::move(out));
+  (void)r.add({"viewOptions", "View &Options...", {}, {}, [&current](const CommandContext& c) {
+                 ViewOptions& view = current.options().view;
+                 auto edited = c.ui.editViewOptions(view);
+                 if (!edited || *edited == view) return;
+                 view = *edited;
+                 current.setModified(true);
+                 c.ui.viewOptionsChanged();
+               }});
+}
+
+// Entries whose operations live elsewhere and are not built yet: shown, insensitive.
+void addPendingCommands(CommandRegistry& r) {
+  const std::pair<const char*, const char*> pending[] = {
+      {"edit", "&Edit"},
+      {"remove", "&Remove"},
+      {"connect", "&Connect..."},
+      {"disconnect", "&Disconnect"},
+      {"groupFile", "&Group File..."},
+      {"associate", "&Associate..."},
+      {"updateHeadings", "&Update Headings"},
+      {"hide", "&Hide"},
+      {"analyze", "A&nalyze..."},
+      {"make", "&Make..."},
+      {"print", "&Print..."},
+      {"compare", "Co&mpare..."},
+      {"merge", "Mer&ge..."},
+      {"addNew", "Add &New..."},
+      {"addExisting", "Add &Existing..."},
+      {"help", "&Help"},
+      {"log", "&Log"},
+      {"search", "&Search..."},
+  };
+  for (const auto& [id, label] : pending) (void)r.add({id, label});
+}
+
+const MenuItem kSeparator{};
+
+void addMenus(CommandRegistry& r) {
+  r.setMenu({"&File",
+             "file",
+             {{"new"}, {"open"}, {"save"}, {"saveAs"}, {"saveForViewing"}, kSeparator, {"exit"}}});
+  r.setMenu({"&View",
+             "view",
+             {{"expand"},
+              {"collapse"},
+              kSeparator,
+              {"showPages"},
+              {"showTypeNames"},
+              {"treeRepresentation"},
+              kSeparator,
+              {"zoomIn"},
+              {"zoomOut"},
+              kSeparator,
+              {"viewOptions"}}});
+  const MenuItem expand{"expand", "E&xpand"}, collapse{"collapse", "C&ollapse"};
+  r.setPopup(PopupKind::kDocument, {{"edit"},
+                                    {"remove"},
+                                    {"connect"},
+                                    {"disconnect"},
+                                    {"groupFile"},
+                                    {"associate"},
+                                    {"updateHeadings"},
+                                    kSeparator,
+                                    expand,
+                                    collapse,
+                                    {"hide"},
+                                    kSeparator,
+                                    {"analyze"},
+                                    {"make"},
+                                    {"print"},
+                                    {"compare"},
+                                    {"merge"}});
+  r.setPopup(PopupKind::kOther, {expand, collapse, {"hide"}, kSeparator, {"remove"}, {"print"}});
+  r.setQuickButtons({
+      {"QBNew", "New", "new"},
+      {"QBOpen", "Open", "open"},
+      {"QBSave", "Save", "save"},
+      {"QBAddNew", "Add New", "addNew"},
+      {"QBAddExisting", "Add Existing", "addExisting"},
+      {"QBTogglePages", "Pages", "showPages"},
+      {"QBZoomOut", "Zoom Out", "zoomOut"},
+      {"QBZoomIn", "Zoom In", "zoomIn"},
+      {"QBAnalyze", "Analyze", "analyze"},
+      {"QBMake", "Make", "make"},
+      {"QBPrint", "Print", "print"},
+      {"QBSearch", "Search", "search"},
+      {"QBLog", "Log", "log"},
+      {"QBHelp", "Help", "help"},
+  });
+}
 
 }  // namespace
 
-std::span<const MenuTable> mainMenus() { return kMenus; }
-
-std::span<const MenuEntry> popupEntries(const KRVNode& node) {
-  if (node.isFileNode()) return kDocumentPopup;
-  return kOtherPopup;
-}
-
-std::span<const QuickButton> quickButtons() { return kQuickButtons; }
-
-QuickButtonMode quickButtonMode(std::string_view value) {
-  if (value == "Hide") return {false, false};
-  if (value == "Space & Show") return {true, true};
-  return {true, false};
-}
-
-MenuLabel parseMenuLabel(std::string_view label) {
-  MenuLabel out;
-  size_t tab = label.find('\t');
-  std::string_view text = label.substr(0, tab);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) {
-      if (!out.mnemonic) out.mnemonic = text[i + 1];
-      continue;
-    }
-    out.text.push_back(text[i]);
-  }
-  if (tab == std::string_view::npos) return out;
-  out.accelText = std::string(label.substr(tab + 1));
-  std::string_view accel = out.accelText;
-  std::string modifiers;
-  for (;;) {
-    size_t plus = accel.find('+');
-    if (plus == std::string_view::npos || plus + 1 == accel.size()) break;
-    std::string_view mod = accel.substr(0, plus);
-    modifiers += mod == "Ctrl" ? "Ctrl" : mod == "Shift" ? "Shift" : mod == "Alt" ? "Mod1" : "";
-    accel = accel.substr(plus + 1);
-  }
-  std::string key(accel);
-  if (key.size() == 1) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
-  out.accelerator = modifiers + "<Key>" + key;
-  return out;
-}
-
-bool isBuilt(MainCommand command) {
-  return command >= MainCommand::kNew && command <= MainCommand::kViewOptions;
-}
-
-bool commandSensitive(MainCommand command, const CommandState& state) {
-  if (!isBuilt(command)) return false;
-  const KRVNode* node = state.selected;
-  switch (command) {
-    case MainCommand::kExpand:
-      return node && node->childCount() > 0 && !node->expanded();
-    case MainCommand::kCollapse:
-      return node && node->childCount() > 0 && node->expanded();
-    case MainCommand::kZoomIn:
-      return state.scale < kMaxScale;
-    case MainCommand::kZoomOut:
-      return state.scale > kMinScale;
-    default:
-      return true;
-  }
-}
-
-std::string entryLabel(const MenuEntry& entry, const CurrentSystem& current) {
-  if (entry.command == MainCommand::kSave) return std::string(current.saveMenuLabel());
-  return std::string(entry.label);
-}
-
-bool toggleState(MainCommand command, const ViewOptions& view) {
-  switch (command) {
-    case MainCommand::kTogglePages:
-      return view.ShowPages;
-    case MainCommand::kToggleTypeNames:
-      return view.ShowTypeName;
-    case MainCommand::kTreeRepresentation:
-      return view.TreeRepresentation == ViewOptions::kTree;
-    default:
-      return false;
-  }
-}
-
-bool applyToggle(MainCommand command, ViewOptions& view) {
-  switch (command) {
-    case MainCommand::kTogglePages:
-      view.ShowPages = !view.ShowPages;
-      return true;
-    case MainCommand::kToggleTypeNames:
-      view.ShowTypeName = !view.ShowTypeName;
-      return true;
-    case MainCommand::kTreeRepresentation:
-      view.TreeRepresentation =
-          view.TreeRepresentation == ViewOptions::kTree ? ViewOptions::kList : ViewOptions::kTree;
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool changeView(CurrentSystem& current, MainCommand command) {
-  ViewOptions& view = current.options().view;
-  bool changed = false;
-  if (command == MainCommand::kZoomIn || command == MainCommand::kZoomOut) {
-    int scale = zoomedScale(view.Scale, command == MainCommand::kZoomIn);
-    changed = scale != view.Scale;
-    view.Scale = scale;
-  } else {
-    changed = applyToggle(command, view);
-  }
-  if (changed) current.setModified(true);
-  return changed;
+void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
+                         std::function<void()> quit) {
+  CommandRegistry::Batch batch(registry);
+  addFileCommands(registry, current, std::move(quit));
+  addViewCommands(registry, current);
+  addPendingCommands(registry);
+  addMenus(registry);
 }
 
 std::string mainWindowTitle(const CurrentSystem& current) {
@@ -200,15 +216,6 @@ std::string mainWindowTitle(const CurrentSystem& current) {
   if (path.empty()) return "Trellisor - untitled";
   size_t slash = path.rfind('/');
   return "Trellisor - " + (slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
-std::optional<Question> unsavedQuestion(const CurrentSystem& current, MainCommand action) {
-  if (!current.isModified()) return std::nullopt;
-  Question q;
-  q.title = action == MainCommand::kOpen ? std::string(texts::kSaveBeforeOpenTitle) : "Trellisor";
-  q.text = std::string(texts::kLoseSystemInformation);
-  q.buttons = {"Save", std::string(texts::kNoSave), std::string(texts::kCancel)};
-  return q;
 }
 
 }  // namespace krv

@@ -7,7 +7,6 @@
 #include "comm/CommandRunner.h"
 #include "model/NodeKinds.h"
 #include "model/SystemPaths.h"
-#include "project/MainCommands.h"
 
 namespace krv {
 
@@ -27,11 +26,7 @@ std::string referenceFile(std::string_view location) {
   return file;
 }
 
-BookmarkOutcome failed(std::string message) {
-  BookmarkOutcome out;
-  out.message = std::move(message);
-  return out;
-}
+constexpr std::string_view kErrorTitle = "Trellisor";
 
 }  // namespace
 
@@ -54,32 +49,30 @@ bool startHelpViewer(const std::string& url, std::string* err) {
   return false;
 }
 
-BookmarkOutcome openBookmark(CurrentSystem& current, const BookmarkRecord& record,
-                             bool unsavedSettled, const HelpViewerStarter& viewer) {
+bool openBookmark(QuestionDriver& driver, const BookmarkRecord& record,
+                  const HelpViewerStarter& viewer) {
+  UserInterface& ui = driver.ui();
   if (isWebAddress(record.location)) {
     std::string err;
-    if (!viewer(record.location, &err)) return failed(err);
-    BookmarkOutcome out;
-    out.step = BookmarkStep::kHelpViewerStarted;
-    out.message = "Help Viewer started";
-    return out;
+    if (!viewer(record.location, &err)) {
+      ui.showError(kErrorTitle, err);
+      return false;
+    }
+    ui.showStatus("Help Viewer started");
+    return true;
   }
   const std::string notShown = "Could not show KRV reference:\n" + record.location;
   std::string file = referenceFile(record.location);
-  if (file.empty()) return failed(notShown);
+  if (file.empty()) {
+    ui.showError(kErrorTitle, notShown);
+    return false;
+  }
 
   // The bookmark's own system first, when another one is open.
+  CurrentSystem& current = driver.current();
   if (!record.systemFile.empty() && record.systemFile != current.systemFileName()) {
-    if (!unsavedSettled) {
-      if (auto question = unsavedQuestion(current, MainCommand::kOpen)) {
-        BookmarkOutcome out;
-        out.step = BookmarkStep::kAskSaveFirst;
-        out.question = *question;
-        return out;
-      }
-    }
-    std::string err;
-    if (!current.openSystem(record.systemFile, true, &err)) return failed(err);
+    if (!driver.settleUnsaved(QuestionId::kSaveBeforeOpen)) return false;
+    if (!driver.openPath(record.systemFile)) return false;
   }
 
   const std::string wanted = makeAbsolute(expandDollarPath(file), current.system().pathBase());
@@ -92,13 +85,14 @@ BookmarkOutcome openBookmark(CurrentSystem& current, const BookmarkRecord& recor
       found = &node;
     return !found;
   });
-  if (!found) return failed(notShown);
+  if (!found) {
+    ui.showError(kErrorTitle, notShown);
+    return false;
+  }
   current.system().setSelectedNode(found);
-  BookmarkOutcome out;
-  out.step = BookmarkStep::kShown;
-  out.node = found;
-  out.message = found->label();
-  return out;
+  ui.showStatus(found->label());
+  ui.menusChanged();
+  return true;
 }
 
 }  // namespace krv

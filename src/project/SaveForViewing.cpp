@@ -13,6 +13,7 @@
 #include "model/SystemFileWriter.h"
 #include "model/SystemPaths.h"
 #include "project/CurrentSystem.h"
+#include "project/QuestionDriver.h"
 
 namespace krv {
 
@@ -65,15 +66,9 @@ class Redirect {
 
 }  // namespace
 
-SaveResult CurrentSystem::saveForViewing(const std::string& directory, Answer continueAnswer,
-                                         Question* question, std::string* err) {
-  if (continueAnswer == Answer::kNo) return SaveResult::kCancelled;
-  if (continueAnswer == Answer::kNotAsked) {
-    *question = {"Save for Viewing",
-                 std::string(texts::kSaveForViewingQuestion),
-                 {"Continue", std::string(texts::kCancel)}};
-    return SaveResult::kQuestion;
-  }
+SaveResult CurrentSystem::saveForViewing(const std::string& directory, UserInterface& ui,
+                                         std::string* err) {
+  if (askUser(ui, QuestionId::kSaveForViewing) != Answer::kYes) return SaveResult::kCancelled;
   std::error_code ec;
   const std::string target = fs::absolute(directory, ec).lexically_normal().string();
   fs::create_directories(target, ec);

@@ -55,6 +55,7 @@ inline constexpr std::string_view kOverwriteInStructure =
     "parts of the diagram structure.\n";
 inline constexpr std::string_view kFileInEditorBuffer =
     "Can not save diagram in\n%1\nFile exists in Editor buffer";
+inline constexpr std::string_view kSaveForViewingTitle = "Save for Viewing";
 inline constexpr std::string_view kSaveForViewingQuestion =
     "There may be several diagrams\nthat can not be converted/saved,\nContinue conversion anyway?";
 inline constexpr std::string_view kSaveMenuNotNeeded = "&Save (not needed)\tCtrl+S";
@@ -84,6 +85,7 @@ inline constexpr std::string_view kSaveAllEdited =
     "If you do not save all edited diagrams\ntogether with the system file you may\nlose "
     "information about the system structure";
 inline constexpr std::string_view kSaveBeforeOpenTitle = "Save Before Open";
+inline constexpr std::string_view kSaveBeforeNewTitle = "Save Before New";
 inline constexpr std::string_view kSaveBeforeCompareTitle = "Save Before Compare";
 inline constexpr std::string_view kSaveBeforeMergeTitle = "Save Before Merge";
 inline constexpr std::string_view kSaveBeforePackTitle = "Save Before Pack";

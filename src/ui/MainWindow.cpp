@@ -9,9 +9,9 @@
 #include <Xm/Separator.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
-#include <unistd.h>
 
 #include "app/Preferences.h"
+#include "project/MainCommands.h"
 #include "ui/Dialogs.h"
 #include "ui/ViewOptionsDialog.h"
 
@@ -26,13 +26,6 @@ void setLabel(Widget w, const std::string& text) {
   XmString s = makeString(text);
   XtVaSetValues(w, XmNlabelString, s, nullptr);
   XmStringFree(s);
-}
-
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
 }
 
 }  // namespace
@@ -59,12 +52,13 @@ class MainWindow::StatusLine final : public KWOutputStream {
   std::string pending_;
 };
 
-MainWindow::MainWindow(Widget shell, Application& app, CurrentSystem& current)
-    : shell_(shell), app_(app), current_(current) {
+MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& commands,
+                       KWOutputStream& log)
+    : shell_(shell), current_(current), commands_(commands), driver_(current, *this) {
   main_ = XtVaCreateManagedWidget("mainWindow", xmMainWindowWidgetClass, shell_, nullptr);
-  Widget menuBar = XmCreateMenuBar(main_, const_cast<char*>("menuBar"), nullptr, 0);
-  buildMenus(menuBar);
-  XtManageChild(menuBar);
+  menuBar_ = XmCreateMenuBar(main_, const_cast<char*>("menuBar"), nullptr, 0);
+  buildMenus();
+  XtManageChild(menuBar_);
   toolBar_ = XtVaCreateWidget("quickButtons", xmRowColumnWidgetClass, main_, XmNorientation,
                               XmHORIZONTAL, nullptr);
   buildQuickButtons(toolBar_);
@@ -82,20 +76,25 @@ MainWindow::MainWindow(Widget shell, Application& app, CurrentSystem& current)
   status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main_, XmNalignment,
                                     XmALIGNMENT_BEGINNING, nullptr);
   statusLine_ = std::make_unique<StatusLine>(status_);
-  XtVaSetValues(main_, XmNmenuBar, menuBar, XmNcommandWindow, toolBar_, XmNworkWindow,
+  XtVaSetValues(main_, XmNmenuBar, menuBar_, XmNcommandWindow, toolBar_, XmNworkWindow,
                 tree_->widget(), XmNmessageWindow, status_, nullptr);
-  current_.setLog(&app_.appLog());
+  current_.setLog(&log);
   current_.setStatus(statusLine_.get());
   current_.setHasDisplay(true);
   current_.setWindowHooks(this);
+  listener_ = commands_.addListener([this] {
+    buildMenus();
+    refresh();
+  });
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XtVaSetValues(shell_, XmNdeleteResponse, XmDO_NOTHING, nullptr);
   XmAddWMProtocolCallback(shell_, close, closeCallback, this);
   viewChanged();
 }
 
-MainWindow* MainWindow::create(Widget shell, Application& app, CurrentSystem& current) {
-  auto* window = new MainWindow(shell, app, current);
+MainWindow* MainWindow::create(Widget shell, CurrentSystem& current, CommandRegistry& commands,
+                               KWOutputStream& log) {
+  auto* window = new MainWindow(shell, current, commands, log);
   // The drawing area goes before its ancestors, while the tree's widgets are still whole.
   XtAddCallback(window->tree_->drawingArea(), XmNdestroyCallback, destroyCallback, window);
   return window;
@@ -106,6 +105,7 @@ void MainWindow::destroyCallback(Widget, XtPointer data, XtPointer) {
 }
 
 MainWindow::~MainWindow() {
+  commands_.removeListener(listener_);
   current_.setStatus(nullptr);
   current_.setWindowHooks(nullptr);
   current_.setHasDisplay(false);
@@ -117,50 +117,60 @@ void MainWindow::realize() {
   XmProcessTraversal(tree_->drawingArea(), XmTRAVERSE_CURRENT);
 }
 
-// One binding per command, shared by its menu entry, quick button and pop-up entries, so that
-// pop-up menus built again and again add nothing.
-MainWindow::Binding* MainWindow::bind(MainCommand command) {
+MainWindow::Binding* MainWindow::bind(const std::string& command, bool popup) {
   for (const auto& b : bindings_)
-    if (b->command == command) return b.get();
-  bindings_.push_back(std::make_unique<Binding>(Binding{this, command}));
+    if (b->command == command && b->popup == popup) return b.get();
+  bindings_.push_back(std::make_unique<Binding>(Binding{this, command, popup}));
   return bindings_.back().get();
 }
 
 void MainWindow::commandCallback(Widget, XtPointer data, XtPointer) {
   auto* b = static_cast<Binding*>(data);
-  b->window->run(b->command);
+  MainWindow* window = b->window;
+  KRVNode* node = b->popup ? window->popupNode_ : window->current_.system().selectedNode();
+  (void)window->commands_.run(b->command, {*window, node});
 }
 
 void MainWindow::closeCallback(Widget, XtPointer data, XtPointer) {
-  static_cast<MainWindow*>(data)->run(MainCommand::kExit);
+  static_cast<MainWindow*>(data)->run("exit");
 }
 
-void MainWindow::buildMenus(Widget menuBar) {
-  for (const MenuTable& table : mainMenus()) {
-    std::string name(table.resource);
-    Widget pulldown =
-        XmCreatePulldownMenu(menuBar, const_cast<char*>((name + "Menu").c_str()), nullptr, 0);
-    MenuLabel label = parseMenuLabel(table.label);
-    Widget cascade = XtVaCreateManagedWidget(name.c_str(), xmCascadeButtonWidgetClass, menuBar,
-                                             XmNsubMenuId, pulldown, XmNmnemonic,
+void MainWindow::run(const std::string& command) {
+  (void)commands_.run(command, {*this, current_.system().selectedNode()});
+}
+
+// Built again from the registry each time it changes; Xt destroys the old widgets once the
+// event that changed the registry has been handled.
+void MainWindow::buildMenus() {
+  for (Widget w : menus_) XtDestroyWidget(w);
+  menus_.clear();
+  entries_.clear();
+  for (const Menu& menu : commands_.menus()) {
+    Widget pulldown = XmCreatePulldownMenu(
+        menuBar_, const_cast<char*>((menu.resource + "Menu").c_str()), nullptr, 0);
+    MenuLabel label = parseMenuLabel(menu.label);
+    Widget cascade = XtVaCreateManagedWidget(menu.resource.c_str(), xmCascadeButtonWidgetClass,
+                                             menuBar_, XmNsubMenuId, pulldown, XmNmnemonic,
                                              static_cast<KeySym>(label.mnemonic), nullptr);
     setLabel(cascade, label.text);
-    for (const MenuEntry& entry : table.entries) {
-      Widget w = buildEntry(pulldown, entry);
-      if (w) entries_.push_back({&entry, w});
+    menus_.push_back(cascade);
+    menus_.push_back(pulldown);
+    for (const MenuItem& item : menu.items) {
+      Widget w = buildEntry(pulldown, item, false);
+      if (w) entries_.push_back({item.command, w, item.label.empty()});
     }
   }
 }
 
-Widget MainWindow::buildEntry(Widget menu, const MenuEntry& entry) {
-  std::string name(entry.resource);
-  if (entry.command == MainCommand::kNone) {
-    XtVaCreateManagedWidget(name.c_str(), xmSeparatorWidgetClass, menu, nullptr);
+Widget MainWindow::buildEntry(Widget menu, const MenuItem& item, bool popup) {
+  const Command* command = commands_.find(item.command);
+  if (!command) {
+    XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, menu, nullptr);
     return nullptr;
   }
-  MenuLabel label = parseMenuLabel(entry.label);
-  WidgetClass cls = entry.toggle ? xmToggleButtonWidgetClass : xmPushButtonWidgetClass;
-  Widget w = XtVaCreateManagedWidget(name.c_str(), cls, menu, XmNmnemonic,
+  MenuLabel label = parseMenuLabel(item.label.empty() ? command->menuLabel() : item.label);
+  WidgetClass cls = command->isToggle() ? xmToggleButtonWidgetClass : xmPushButtonWidgetClass;
+  Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, XmNmnemonic,
                                      static_cast<KeySym>(label.mnemonic), nullptr);
   setLabel(w, label.text);
   if (!label.accelerator.empty()) {
@@ -169,34 +179,34 @@ Widget MainWindow::buildEntry(Widget menu, const MenuEntry& entry) {
                   nullptr);
     XmStringFree(accelText);
   }
-  XtAddCallback(w, entry.toggle ? XmNvalueChangedCallback : XmNactivateCallback, commandCallback,
-                bind(entry.command));
+  XtAddCallback(w, command->isToggle() ? XmNvalueChangedCallback : XmNactivateCallback,
+                commandCallback, bind(item.command, popup));
   return w;
 }
 
 void MainWindow::buildQuickButtons(Widget bar) {
-  for (const QuickButton& qb : quickButtons()) {
-    std::string name(qb.name);
-    QuickButtonMode mode = quickButtonMode(preferenceText("Trellisor*" + name, "Show"));
+  for (const QuickButton& qb : commands_.quickButtons()) {
+    QuickButtonMode mode = quickButtonMode(preferenceText("Trellisor*" + qb.name, "Show"));
     if (!mode.shown) continue;
     if (mode.spaceBefore)
       XtVaCreateManagedWidget("space", xmSeparatorWidgetClass, bar, XmNorientation, XmVERTICAL,
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
-    Widget b = XtVaCreateManagedWidget(name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
-    setLabel(b, std::string(qb.label));
-    XtAddCallback(b, XmNactivateCallback, commandCallback, bind(qb.command));
+    Widget b = XtVaCreateManagedWidget(qb.name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
+    setLabel(b, qb.label);
+    XtAddCallback(b, XmNactivateCallback, commandCallback, bind(qb.command, false));
     buttons_.emplace_back(qb.command, b);
   }
 }
 
 void MainWindow::showPopup(KRVNode& node, XEvent* event) {
   if (popup_) XtDestroyWidget(popup_);
+  popupNode_ = &node;
   popup_ = XmCreatePopupMenu(tree_->drawingArea(), const_cast<char*>("rowMenu"), nullptr, 0);
-  CommandState state{&node, current_.isModified(), current_.options().view.Scale};
-  for (const MenuEntry& entry : popupEntries(node)) {
-    Widget w = buildEntry(popup_, entry);
-    // Entries whose operation this window does not offer yet are shown, not hidden.
-    if (w) XtSetSensitive(w, commandSensitive(entry.command, state));
+  CommandContext context{*this, &node};
+  for (const MenuItem& item : commands_.popup(node)) {
+    Widget w = buildEntry(popup_, item, true);
+    // Entries whose operation is not built yet are shown, not hidden.
+    if (w) XtSetSensitive(w, commands_.sensitive(item.command, context));
   }
   XmMenuPosition(popup_, &event->xbutton);
   XtManageChild(popup_);
@@ -204,16 +214,16 @@ void MainWindow::showPopup(KRVNode& node, XEvent* event) {
 
 void MainWindow::refresh() {
   XtVaSetValues(shell_, XmNtitle, mainWindowTitle(current_).c_str(), nullptr);
-  const ViewOptions& view = current_.options().view;
-  CommandState state{current_.system().selectedNode(), current_.isModified(), view.Scale};
+  CommandContext context{*this, current_.system().selectedNode()};
   for (const EntryWidget& e : entries_) {
-    XtSetSensitive(e.widget, commandSensitive(e.entry->command, state));
-    if (e.entry->toggle)
-      XmToggleButtonSetState(e.widget, toggleState(e.entry->command, view), False);
-    if (e.entry->command == MainCommand::kSave)
-      setLabel(e.widget, parseMenuLabel(entryLabel(*e.entry, current_)).text);
+    XtSetSensitive(e.widget, commands_.sensitive(e.command, context));
+    const Command* command = commands_.find(e.command);
+    if (command && command->isToggle())
+      XmToggleButtonSetState(e.widget, commands_.checked(e.command), False);
+    if (command && e.ownLabel && command->currentLabel)
+      setLabel(e.widget, parseMenuLabel(command->menuLabel()).text);
   }
-  for (auto& [command, w] : buttons_) XtSetSensitive(w, commandSensitive(command, state));
+  for (auto& [command, w] : buttons_) XtSetSensitive(w, commands_.sensitive(command, context));
 }
 
 void MainWindow::viewChanged() {
@@ -230,166 +240,45 @@ void MainWindow::viewChanged() {
   refresh();
 }
 
-void MainWindow::run(MainCommand command) {
-  ViewOptions& view = current_.options().view;
-  KRVNode* selected = current_.system().selectedNode();
-  switch (command) {
-    case MainCommand::kNew:
-      if (settleUnsaved(command)) replaceSystem([this] { current_.newSystem(); });
-      break;
-    case MainCommand::kOpen: {
-      if (!settleUnsaved(command)) break;
-      auto path =
-          askFileName(shell_, "Open System File", directoryOf(current_.systemFileName()), "*.krv");
-      if (path) openPath(*path);
-      break;
-    }
-    case MainCommand::kSave:
-      (void)save();
-      break;
-    case MainCommand::kSaveAs:
-      (void)saveAs();
-      break;
-    case MainCommand::kSaveForViewing:
-      saveForViewing();
-      break;
-    case MainCommand::kExit:
-      exit();
-      return;
-    case MainCommand::kExpand:
-    case MainCommand::kCollapse:
-      if (selected) selected->setExpanded(command == MainCommand::kExpand);
-      break;
-    case MainCommand::kTogglePages:
-    case MainCommand::kToggleTypeNames:
-    case MainCommand::kTreeRepresentation:
-    case MainCommand::kZoomIn:
-    case MainCommand::kZoomOut:
-      if (changeView(current_, command)) viewChanged();
-      break;
-    case MainCommand::kViewOptions: {
-      auto edited = editViewOptions(shell_, view);
-      if (edited && !(*edited == view)) {
-        view = *edited;
-        current_.setModified(true);
-        viewChanged();
-      }
-      break;
-    }
-    default:
-      break;  // not offered: the widgets are insensitive
-  }
-  refresh();
+void MainWindow::openPath(const std::string& path) { (void)driver_.openPath(path); }
+
+int MainWindow::ask(const Question& question) { return askQuestion(shell_, question); }
+
+std::optional<std::string> MainWindow::askFileName(const std::string& title,
+                                                   const std::string& directory,
+                                                   const std::string& pattern) {
+  return krv::askFileName(shell_, title, directory, pattern);
+}
+
+void MainWindow::showError(std::string_view title, std::string_view text) {
+  krv::showError(shell_, std::string(title), std::string(text));
+}
+
+void MainWindow::showStatus(std::string_view text) { statusLine_->writeLine(text); }
+
+// Mapping again also brings an iconified window back.
+void MainWindow::raise() {
+  if (XtIsRealized(shell_)) XMapRaised(XtDisplay(shell_), XtWindow(shell_));
 }
 
 // The forest is replaced: the rows are taken down first and built again once afterwards, so a
 // whole system is laid out a single time.
-void MainWindow::replaceSystem(const std::function<void()>& change) {
+void MainWindow::beginReplaceSystem() {
+  popupNode_ = nullptr;
   tree_->beginUpdate();
   tree_->detachAll();
   tree_->setAttachOnAdd(false);
-  change();
+}
+
+void MainWindow::endReplaceSystem() {
   tree_->setAttachOnAdd(true);
   tree_->attachAll();
   viewChanged();
   tree_->endUpdate();
 }
 
-void MainWindow::openPath(const std::string& path) {
-  std::string err, reports;
-  bool ok = false;
-  replaceSystem([&] {
-    ok = current_.openSystem(path, true, &err, &reports);
-    // Moved before the new title shows, so that whoever sees the title sees the place too.
-    if (ok) current_.applyWindowState();
-  });
-  if (!ok) {
-    showError(shell_, "Trellisor", err);
-    return;
-  }
-  if (!reports.empty()) showError(shell_, "Trellisor", reports);
-}
-
-bool MainWindow::settleUnsaved(MainCommand action) {
-  auto question = unsavedQuestion(current_, action);
-  if (!question) return true;
-  int answer = askQuestion(shell_, *question);
-  if (answer == 0) return save();
-  return answer == 1;
-}
-
-bool MainWindow::finishSave(SaveResult result, const Question& question, const std::string& err,
-                            SaveAnswers* answers, bool* again) {
-  *again = false;
-  switch (result) {
-    case SaveResult::kSaved:
-      return true;
-    case SaveResult::kCancelled:
-      return false;
-    case SaveResult::kFailed:
-      showError(shell_, "Trellisor", err);
-      return false;
-    case SaveResult::kQuestion:
-      break;
-  }
-  Answer answer = askQuestion(shell_, question) == 0 ? Answer::kYes : Answer::kNo;
-  if (question.title == texts::kNoSuchDirectoryTitle)
-    answers->createDirectories = answer;
-  else
-    answers->overwrite = answer;
-  *again = true;
-  return false;
-}
-
-bool MainWindow::save() {
-  if (current_.systemFileName().empty()) return saveAs();
-  SaveAnswers answers;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveSystem(answers, &q, &err);
-    bool again = false;
-    bool saved = finishSave(r, q, err, &answers, &again);
-    if (!again) return saved;
-  }
-}
-
-bool MainWindow::saveAs() {
-  auto path = askFileName(shell_, std::string(texts::kSaveSystemFileTitle),
-                          directoryOf(current_.systemFileName()), "*.krv");
-  if (!path) return false;
-  SaveAnswers answers;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveSystemAs(*path, answers, &q, &err);
-    bool again = false;
-    bool saved = finishSave(r, q, err, &answers, &again);
-    if (!again) return saved;
-  }
-}
-
-void MainWindow::saveForViewing() {
-  auto directory =
-      askFileName(shell_, "Save for Viewing", directoryOf(current_.systemFileName()), "*");
-  if (!directory) return;
-  Answer go = Answer::kNotAsked;
-  for (;;) {
-    Question q;
-    std::string err;
-    SaveResult r = current_.saveForViewing(*directory, go, &q, &err);
-    if (r == SaveResult::kFailed) showError(shell_, "Trellisor", err);
-    if (r != SaveResult::kQuestion) return;
-    go = askQuestion(shell_, q) == 0 ? Answer::kYes : Answer::kNo;
-  }
-}
-
-void MainWindow::exit() {
-  if (!settleUnsaved(MainCommand::kExit)) {
-    refresh();
-    return;
-  }
-  app_.quitRequest(1);
+std::optional<ViewOptions> MainWindow::editViewOptions(const ViewOptions& current) {
+  return krv::editViewOptions(shell_, current);
 }
 
 WindowState MainWindow::currentWindowState() {

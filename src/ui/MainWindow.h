@@ -1,79 +1,97 @@
-// The main window: title, menu bar, quick-button bar, the tree area and the status line. Each
-// menu entry, quick button and pop-up entry hands its command to run(), which calls one
-// operation of the current system or the tree.
+// The main window: title, menu bar, quick-button bar, the tree area and the status line. The
+// menus, quick buttons and pop-up menus are built from the command registry (and the menu bar
+// again whenever the registry changes); each entry runs its command there. The window is also
+// the user interface through which the project operations ask and show.
 #pragma once
 
 #include <X11/Intrinsic.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
-#include "project/MainCommands.h"
+#include "app/OutputStreams.h"
+#include "project/CommandRegistry.h"
+#include "project/CurrentSystem.h"
+#include "project/QuestionDriver.h"
+#include "project/UserInterface.h"
 #include "ui/TreeArea.h"
 
 namespace krv {
 
-class MainWindow final : public WindowStateHooks {
+class MainWindow final : public UserInterface {
  public:
-  // Builds the window on shell; it lives until its widgets are destroyed.
-  static MainWindow* create(Widget shell, Application& app, CurrentSystem& current);
+  // Builds the window on shell; it lives until its widgets are destroyed. The open writes to
+  // log.
+  static MainWindow* create(Widget shell, CurrentSystem& current, CommandRegistry& commands,
+                            KWOutputStream& log);
   ~MainWindow() override;
 
   void realize();
   // Opens path as the File menu does, without the question about unsaved changes.
   void openPath(const std::string& path);
-  void run(MainCommand command);
+  // Runs a command on the selected node.
+  void run(const std::string& command);
 
+  // What the project operations ask and show, with dialogs of this window.
+  int ask(const Question& question) override;
+  std::optional<std::string> askFileName(const std::string& title, const std::string& directory,
+                                         const std::string& pattern) override;
+  void showError(std::string_view title, std::string_view text) override;
+  void showStatus(std::string_view text) override;
+  void raise() override;
+  void menusChanged() override { refresh(); }
+  void viewOptionsChanged() override { viewChanged(); }
+  void beginReplaceSystem() override;
+  void endReplaceSystem() override;
+  std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
   WindowState currentWindowState() override;
   void moveWindows(const WindowState& state) override;
 
  private:
+  // What a callback of an entry carries; one per command and kind of entry, kept for the
+  // window's life so that menus built again and again add nothing.
   struct Binding {
     MainWindow* window;
-    MainCommand command;
+    std::string command;
+    bool popup;  // applies to the row of the pop-up menu, not the selected one
   };
   struct EntryWidget {
-    const MenuEntry* entry;
+    std::string command;
     Widget widget;
+    bool ownLabel;  // shows the command's label, which may change with the state
   };
   class StatusLine;
 
-  MainWindow(Widget shell, Application& app, CurrentSystem& current);
+  MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& commands, KWOutputStream& log);
   static void destroyCallback(Widget, XtPointer data, XtPointer);
   static void commandCallback(Widget, XtPointer data, XtPointer);
   static void closeCallback(Widget, XtPointer data, XtPointer);
-  Binding* bind(MainCommand command);
-  void buildMenus(Widget menuBar);
-  Widget buildEntry(Widget menu, const MenuEntry& entry);
+  Binding* bind(const std::string& command, bool popup);
+  void buildMenus();
+  Widget buildEntry(Widget menu, const MenuItem& item, bool popup);
   void buildQuickButtons(Widget bar);
   void showPopup(KRVNode& node, XEvent* event);
   void refresh();
   void viewChanged();
 
-  bool settleUnsaved(MainCommand action);
-  bool save();
-  bool saveAs();
-  void saveForViewing();
-  void exit();
-  bool finishSave(SaveResult result, const Question& question, const std::string& err,
-                  SaveAnswers* answers, bool* again);
-  void replaceSystem(const std::function<void()>& change);
-
   Widget shell_;
-  Application& app_;
   CurrentSystem& current_;
+  CommandRegistry& commands_;
+  QuestionDriver driver_;
   Widget main_ = nullptr;
+  Widget menuBar_ = nullptr;
   Widget toolBar_ = nullptr;
   Widget status_ = nullptr;
   Widget popup_ = nullptr;
+  KRVNode* popupNode_ = nullptr;
+  int listener_ = 0;
   std::unique_ptr<StatusLine> statusLine_;
   std::unique_ptr<TreeArea> tree_;
   std::vector<std::unique_ptr<Binding>> bindings_;
+  std::vector<Widget> menus_;  // the cascade buttons and pull-downs of the menu bar
   std::vector<EntryWidget> entries_;
-  std::vector<std::pair<MainCommand, Widget>> buttons_;
+  std::vector<std::pair<std::string, Widget>> buttons_;
 };
 
 }  // namespace krv

@@ -15,7 +15,8 @@ void installMainWindow(Application& app) {
       return false;
     }
     // The window deletes itself when its widgets are destroyed.
-    MainWindow* window = MainWindow::create(shell, a, CurrentSystem::instance());
+    MainWindow* window = MainWindow::create(shell, CurrentSystem::instance(),
+                                            CommandRegistry::instance(), a.appLog());
     window->realize();
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;

@@ -2,12 +2,16 @@
 // options' visibility, the command tables and their rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "model/NodeFactory.h"
 #include "model/SystemFileReader.h"
 #include "model/SystemFileWriter.h"
 #include "project/MainCommands.h"
 #include "project/ProjectTestUtil.h"
+#include "project/QuestionDriver.h"
 #include "project/TreeRows.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace krv {
 namespace {
@@ -172,11 +176,19 @@ TEST(MainCommands, QuickButtonModes) {
   EXPECT_TRUE(quickButtonMode("Show").shown);
   EXPECT_FALSE(quickButtonMode("Show").spaceBefore);
   EXPECT_TRUE(quickButtonMode("Space & Show").spaceBefore);
-  // Every quick button is a "Trellisor*QB..." preference and runs a command.
-  for (const QuickButton& qb : quickButtons()) {
+  // Every quick button is a "Trellisor*QB..." preference and runs a registered command.
+  CurrentSystem current;
+  CommandRegistry commands;
+  installMainCommands(commands, current, [] {});
+  ASSERT_FALSE(commands.quickButtons().empty());
+  for (const QuickButton& qb : commands.quickButtons()) {
     EXPECT_EQ(qb.name.substr(0, 2), "QB");
-    EXPECT_NE(qb.command, MainCommand::kNone);
+    EXPECT_NE(commands.find(qb.command), nullptr) << qb.name;
   }
+  // So does every entry of the menus and the pop-up menus that is no separator.
+  for (const Menu& menu : commands.menus())
+    for (const MenuItem& item : menu.items)
+      EXPECT_TRUE(item.command.empty() || commands.find(item.command)) << item.command;
 }
 
 TEST(MainCommands, SensitivityAndTheSaveLabel) {
@@ -185,27 +197,37 @@ TEST(MainCommands, SensitivityAndTheSaveLabel) {
   KRVNode* collapsed = l.find("Ctrl");  // stored closed
   KRVNode* open = l.find("Demo");
   KRVNode* leaf = l.find("Home");
-  EXPECT_TRUE(commandSensitive(MainCommand::kExpand, {collapsed, false}));
-  EXPECT_FALSE(commandSensitive(MainCommand::kCollapse, {collapsed, false}));
-  EXPECT_TRUE(commandSensitive(MainCommand::kCollapse, {open, false}));
-  EXPECT_FALSE(commandSensitive(MainCommand::kExpand, {leaf, false}));
-  EXPECT_FALSE(commandSensitive(MainCommand::kExpand, {nullptr, false}));
-  // Entries whose operations are not offered here are shown insensitive.
-  for (const MenuEntry& e : popupEntries(*open)) {
-    if (e.command == MainCommand::kNone) continue;
-    EXPECT_EQ(commandSensitive(e.command, {open, false}),
-              isBuilt(e.command) && e.command != MainCommand::kExpand)
-        << e.label;
-  }
-
   CurrentSystem current;
-  const MenuEntry& save = mainMenus()[0].entries[2];
-  ASSERT_EQ(save.command, MainCommand::kSave);
-  EXPECT_EQ(entryLabel(save, current), "&Save (not needed)\tCtrl+S");
-  EXPECT_FALSE(unsavedQuestion(current, MainCommand::kExit));
+  CommandRegistry commands;
+  installMainCommands(commands, current, [] {});
+  test::ScriptedUserInterface ui;
+  auto sensitive = [&](const char* id, KRVNode* node) {
+    return commands.sensitive(id, {ui, node});
+  };
+  EXPECT_TRUE(sensitive("expand", collapsed));
+  EXPECT_FALSE(sensitive("collapse", collapsed));
+  EXPECT_TRUE(sensitive("collapse", open));
+  EXPECT_FALSE(sensitive("expand", leaf));
+  EXPECT_FALSE(sensitive("expand", nullptr));
+  // Entries whose operations are not offered here are shown insensitive.
+  const std::vector<std::string> built = {"collapse", "expand"};
+  size_t pending = 0;
+  for (const MenuItem& e : commands.popup(*open)) {
+    if (e.command.empty()) continue;
+    const bool isBuilt = static_cast<bool>(commands.find(e.command)->run);
+    pending += !isBuilt;
+    EXPECT_EQ(isBuilt, std::ranges::find(built, e.command) != built.end()) << e.command;
+    EXPECT_EQ(sensitive(e.command.c_str(), open), isBuilt && e.command != "expand") << e.command;
+  }
+  EXPECT_EQ(pending, 13u);
+  EXPECT_EQ(commands.popup(*open)[8].label, "E&xpand") << "the pop-up's own label";
+
+  ASSERT_EQ(commands.menus()[0].items[2].command, "save");
+  EXPECT_EQ(commands.label("save"), "&Save (not needed)\tCtrl+S");
+  EXPECT_FALSE(unsavedQuestion(current, QuestionId::kSaveBeforeExit));
   current.setModified(true);
-  EXPECT_EQ(entryLabel(save, current), "&Save\tCtrl+S");
-  auto q = unsavedQuestion(current, MainCommand::kOpen);
+  EXPECT_EQ(commands.label("save"), "&Save\tCtrl+S");
+  auto q = unsavedQuestion(current, QuestionId::kSaveBeforeOpen);
   ASSERT_TRUE(q);
   EXPECT_EQ(q->title, "Save Before Open");
   EXPECT_EQ(q->text, "If you do not save the system file\nyou may lose system information");
@@ -214,15 +236,68 @@ TEST(MainCommands, SensitivityAndTheSaveLabel) {
 }
 
 TEST(MainCommands, TogglesChangeTheViewOptions) {
-  ViewOptions view;
-  for (MainCommand c : {MainCommand::kTogglePages, MainCommand::kToggleTypeNames,
-                        MainCommand::kTreeRepresentation}) {
-    bool before = toggleState(c, view);
-    ASSERT_TRUE(applyToggle(c, view));
-    EXPECT_NE(toggleState(c, view), before);
+  CurrentSystem current;
+  CommandRegistry commands;
+  installMainCommands(commands, current, [] {});
+  test::ScriptedUserInterface ui;
+  for (const char* id : {"showPages", "showTypeNames", "treeRepresentation"}) {
+    ASSERT_TRUE(commands.find(id)->isToggle()) << id;
+    bool before = commands.checked(id);
+    current.setModified(false);
+    ASSERT_TRUE(commands.run(id, {ui}));
+    EXPECT_NE(commands.checked(id), before) << id;
+    EXPECT_TRUE(current.isModified()) << "the view options are saved with the system";
   }
+  EXPECT_EQ(ui.count("view"), 3);
+  EXPECT_EQ(ui.count("menus"), 3);
+  const ViewOptions& view = current.options().view;
+  EXPECT_TRUE(view.ShowPages);
+  EXPECT_TRUE(view.ShowTypeName);
   EXPECT_EQ(view.TreeRepresentation, ViewOptions::kTree);
-  EXPECT_FALSE(applyToggle(MainCommand::kSave, view));
+  EXPECT_FALSE(commands.find("save")->isToggle());
+  EXPECT_FALSE(commands.checked("save"));
+}
+
+// The File and View commands run the question driver and the dialogs through the interface
+// they were chosen in.
+TEST(MainCommands, FileAndViewCommandsGoThroughTheInterface) {
+  test::ScratchDir dir;
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  CommandRegistry commands;
+  int quits = 0;
+  installMainCommands(commands, current, [&quits] { ++quits; });
+  test::ScriptedUserInterface ui;
+  current.setModified(true);
+  ui.inOrder = {2, 1};  // Cancel, then No Save
+  EXPECT_TRUE(commands.run("exit", {ui}));
+  EXPECT_EQ(quits, 0);
+  EXPECT_TRUE(commands.run("exit", {ui}));
+  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(ui.askedIds(),
+            (std::vector<QuestionId>{QuestionId::kSaveBeforeExit, QuestionId::kSaveBeforeExit}));
+
+  ui.fileNames = {dir.path + "/saved.krv"};
+  EXPECT_TRUE(commands.run("save", {ui}));
+  EXPECT_EQ(ui.fileDialogs, (std::vector<std::string>{"Save System File"}));
+  EXPECT_EQ(current.systemFileName(), dir.path + "/saved.krv");
+  EXPECT_FALSE(current.isModified());
+
+  ViewOptions edited = current.options().view;
+  edited.Scale = 150;
+  ui.editedView = edited;
+  EXPECT_TRUE(commands.run("viewOptions", {ui}));
+  EXPECT_EQ(current.options().view.Scale, 150);
+  EXPECT_TRUE(current.isModified());
+  EXPECT_EQ(ui.count("view"), 1);
+  current.setModified(false);
+  EXPECT_TRUE(commands.run("viewOptions", {ui}));  // the same values again: no change
+  EXPECT_FALSE(current.isModified());
+  ui.editedView.reset();
+  EXPECT_TRUE(commands.run("viewOptions", {ui}));  // cancelled
+  EXPECT_FALSE(current.isModified());
+  EXPECT_EQ(ui.count("view"), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "project/CurrentSystem.h"
 #include "project/OpenBookmark.h"
 #include "project/ProjectTestUtil.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace krv {
 namespace {
@@ -194,9 +195,9 @@ TEST(FileHistory, UserOpensAndSavesAsComeFirstAndAreWrittenOnce) {
               (std::vector<std::string>{"/old/one.krv", dir.path + "/demo.krv"}))
         << "a request of another tool is not the user's choice";
     ASSERT_TRUE(current.openSystem(dir.path + "/demo.krv", true, &err)) << err;
-    Question question;
-    ASSERT_EQ(current.saveSystemAs(dir.path + "/copy.krv", {}, &question, &err), SaveResult::kSaved)
-        << err;
+    test::ScriptedUserInterface ui;
+    ASSERT_EQ(current.saveSystemAs(dir.path + "/copy.krv", ui, &err), SaveResult::kSaved) << err;
+    EXPECT_TRUE(ui.asked.empty());
     EXPECT_EQ(
         current.fileHistory(),
         (std::vector<std::string>{dir.path + "/copy.krv", dir.path + "/demo.krv", "/old/one.krv"}));
@@ -235,39 +236,48 @@ TEST(OpenBookmark, WebAddressesGoToTheViewerAndReferencesToTheirDocument) {
     return true;
   };
 
-  BookmarkOutcome web =
-      openBookmark(current, {"Home", "http://example.org/a b", ""}, false, viewer);
-  EXPECT_EQ(web.step, BookmarkStep::kHelpViewerStarted);
-  EXPECT_EQ(web.message, "Help Viewer started");
+  test::ScriptedUserInterface ui;
+  QuestionDriver driver(current, ui);
+  EXPECT_TRUE(openBookmark(driver, {"Home", "http://example.org/a b", ""}, viewer));
+  EXPECT_EQ(ui.statuses, (std::vector<std::string>{"Help Viewer started"}));
   EXPECT_EQ(viewed, (std::vector<std::string>{"http://example.org/a b"}));
 
-  // A modified system stands in the way of the bookmark's own system.
+  // A modified system stands in the way of the bookmark's own system: Cancel leaves it open.
   current.setModified(true);
   BookmarkRecord ref{"Reader", "#KRVREF(SDL,reader.spr,P1)", dir.path + "/demo.krv"};
-  BookmarkOutcome ask = openBookmark(current, ref, false, viewer);
-  ASSERT_EQ(ask.step, BookmarkStep::kAskSaveFirst);
-  EXPECT_EQ(ask.question.title, "Save Before Open");
+  ui.inOrder = {2};
+  EXPECT_FALSE(openBookmark(driver, ref, viewer));
+  ASSERT_EQ(ui.askedIds(), (std::vector<QuestionId>{QuestionId::kSaveBeforeOpen}));
+  EXPECT_EQ(ui.asked[0].title, "Save Before Open");
   EXPECT_EQ(current.systemFileName(), "");
+  EXPECT_TRUE(current.isModified());
 
-  BookmarkOutcome shown = openBookmark(current, ref, true, viewer);
-  ASSERT_EQ(shown.step, BookmarkStep::kShown) << shown.message;
+  // "No Save" lets the changes go; the system opens and its document is selected.
+  ui.inOrder = {1};
+  ASSERT_TRUE(openBookmark(driver, ref, viewer)) << ::testing::PrintToString(ui.errors);
+  EXPECT_EQ(ui.asked.size(), 2u);
   EXPECT_EQ(current.systemFileName(), dir.path + "/demo.krv");
-  ASSERT_NE(shown.node, nullptr);
-  EXPECT_EQ(shown.node->name(), "Reader");
-  EXPECT_EQ(current.system().selectedNode(), shown.node);
+  KRVNode* shown = current.system().selectedNode();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->name(), "Reader");
+  EXPECT_EQ(ui.statuses.back(), shown->label());
+  EXPECT_EQ(ui.count("begin"), 1);
+  EXPECT_EQ(ui.count("end"), 1);
 
   // In the open system no question is asked; an absolute file part names the same document.
   current.setModified(true);
-  BookmarkOutcome again = openBookmark(
-      current, {"W", "#KRVREF(SDL," + dir.path + "/worker.spt)", dir.path + "/demo.krv"}, false,
-      viewer);
-  ASSERT_EQ(again.step, BookmarkStep::kShown) << again.message;
-  EXPECT_EQ(again.node->name(), "Worker");
+  ASSERT_TRUE(openBookmark(
+      driver, {"W", "#KRVREF(SDL," + dir.path + "/worker.spt)", dir.path + "/demo.krv"}, viewer));
+  EXPECT_EQ(ui.asked.size(), 2u);
+  EXPECT_EQ(current.system().selectedNode()->name(), "Worker");
+  EXPECT_TRUE(ui.errors.empty());
 
   for (const char* location : {"#KRVREF(SDL,missing.spr)", "#KRVREF(SDL)", "ftp://x"}) {
-    BookmarkOutcome bad = openBookmark(current, {"X", location, ""}, false, viewer);
-    EXPECT_EQ(bad.step, BookmarkStep::kFailed) << location;
-    EXPECT_EQ(bad.message, std::string("Could not show KRV reference:\n") + location);
+    ui.errors.clear();
+    EXPECT_FALSE(openBookmark(driver, {"X", location, ""}, viewer)) << location;
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{std::string("Trellisor: Could not show KRV reference:\n") +
+                                        location}));
   }
 }
 

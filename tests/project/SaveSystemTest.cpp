@@ -5,6 +5,7 @@
 
 #include "project/CurrentSystem.h"
 #include "project/ProjectTestUtil.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace krv {
 namespace {
@@ -33,19 +34,26 @@ TEST(SaveSystem, SaveAsAsksBeforeReplacingAndWritesRelativePaths) {
   Opened o;
   const std::string target = o.dir.path + "/copy.krv";
   test::writeText(target, "old contents\n");
-  Question question;
+  test::ScriptedUserInterface ui;
   std::string err;
-  EXPECT_EQ(o.current.saveSystemAs(target, {}, &question, &err), SaveResult::kQuestion);
+  ui.inOrder = {1};  // Cancel
+  EXPECT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kCancelled);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  const Question& question = ui.asked[0];
+  EXPECT_EQ(question.id, QuestionId::kOverwrite);
   EXPECT_EQ(question.title, "Save System File");
   EXPECT_EQ(question.text, "Overwrite existing file\n" + target + "?");
   EXPECT_EQ(question.buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
-  EXPECT_EQ(o.current.saveSystemAs(target, {Answer::kNo}, &question, &err), SaveResult::kCancelled);
+  EXPECT_EQ(test::readText(target), "old contents\n");
+  // Closing the dialog is no permission either.
+  EXPECT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kCancelled);
   EXPECT_EQ(test::readText(target), "old contents\n");
 
   o.current.setModified(true);
   EXPECT_EQ(o.current.saveMenuLabel(), "&Save\tCtrl+S");
-  ASSERT_EQ(o.current.saveSystemAs(target, {Answer::kYes}, &question, &err), SaveResult::kSaved)
-      << err;
+  ui.inOrder = {0};  // Overwrite
+  ASSERT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kSaved) << err;
+  EXPECT_EQ(ui.asked.size(), 3u);
   EXPECT_EQ(o.current.systemFileName(), target);
   EXPECT_FALSE(o.current.isModified());
   EXPECT_NE(test::readText(target).find("\n0 1 Demo demo.ssy 0 "), std::string::npos);
@@ -54,25 +62,25 @@ TEST(SaveSystem, SaveAsAsksBeforeReplacingAndWritesRelativePaths) {
 TEST(SaveSystem, MissingDirectoryIsCreatedOnlyWhenTheUserAgrees) {
   Opened o;
   const std::string target = o.dir.path + "/new/deeper/s.krv";
-  Question question;
+  test::ScriptedUserInterface ui;
   std::string err;
-  EXPECT_EQ(o.current.saveSystemAs(target, {}, &question, &err), SaveResult::kQuestion);
-  EXPECT_EQ(question.title, "No such directory");
-  EXPECT_EQ(question.text, "The path \"" + o.dir.path +
-                               "/new/deeper\" does not exist!\nCreate non-existing directories?");
-  EXPECT_EQ(o.current.saveSystemAs(target, {.createDirectories = Answer::kNo}, &question, &err),
-            SaveResult::kCancelled);
+  ui.inOrder = {1};
+  EXPECT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kCancelled);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_EQ(ui.asked[0].id, QuestionId::kCreateDirectories);
+  EXPECT_EQ(ui.asked[0].title, "No such directory");
+  EXPECT_EQ(ui.asked[0].text,
+            "The path \"" + o.dir.path +
+                "/new/deeper\" does not exist!\nCreate non-existing directories?");
   EXPECT_FALSE(fs::exists(o.dir.path + "/new"));
-  ASSERT_EQ(o.current.saveSystemAs(target, {.createDirectories = Answer::kYes}, &question, &err),
-            SaveResult::kSaved)
-      << err;
+  ui.inOrder = {0};
+  ASSERT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kSaved) << err;
   // Paths follow the new place of the system file.
   EXPECT_NE(test::readText(target).find(" ../../demo.ssy "), std::string::npos);
 
   test::writeText(o.dir.path + "/plainfile", "x");
-  EXPECT_EQ(o.current.saveSystemAs(o.dir.path + "/plainfile/s.krv",
-                                   {.createDirectories = Answer::kYes}, &question, &err),
-            SaveResult::kFailed);
+  ui.inOrder = {0};
+  EXPECT_EQ(o.current.saveSystemAs(o.dir.path + "/plainfile/s.krv", ui, &err), SaveResult::kFailed);
   EXPECT_EQ(err, "Could not create directory");
 }
 
@@ -81,9 +89,10 @@ TEST(SaveSystem, FailedWriteIsReportedAndLeavesTheOldFile) {
   // A directory in the place of the file: no write can replace it.
   const std::string target = o.dir.path + "/taken.krv";
   fs::create_directory(target);
-  Question question;
+  test::ScriptedUserInterface ui;
+  ui.byId[QuestionId::kOverwrite] = 0;
   std::string err;
-  EXPECT_EQ(o.current.saveSystemAs(target, {Answer::kYes}, &question, &err), SaveResult::kFailed);
+  EXPECT_EQ(o.current.saveSystemAs(target, ui, &err), SaveResult::kFailed);
   EXPECT_TRUE(err.starts_with("Can not save file name\n" + target + ":\n")) << err;
   EXPECT_GT(err.size(), ("Can not save file name\n" + target + ":\n").size()) << "has a reason";
   EXPECT_EQ(o.current.systemFileName(), o.dir.path + "/demo.krv") << "Save As did not happen";
@@ -157,17 +166,19 @@ TEST(WindowState, TextReadsBackAndSkipsOtherLines) {
 TEST(SaveForViewing, CopiesSystemAndDocumentsReadOnly) {
   Opened o;
   const std::string target = o.dir.path + "/view";
-  Question question;
+  test::ScriptedUserInterface ui;
   std::string err;
-  EXPECT_EQ(o.current.saveForViewing(target, Answer::kNotAsked, &question, &err),
-            SaveResult::kQuestion);
-  EXPECT_EQ(question.text,
+  ui.inOrder = {1, 0};  // Cancel, then Continue
+  EXPECT_EQ(o.current.saveForViewing(target, ui, &err), SaveResult::kCancelled);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_EQ(ui.asked[0].id, QuestionId::kSaveForViewing);
+  EXPECT_EQ(ui.asked[0].title, "Save for Viewing");
+  EXPECT_EQ(ui.asked[0].text,
             "There may be several diagrams\nthat can not be converted/saved,\nContinue "
             "conversion anyway?");
-  EXPECT_EQ(o.current.saveForViewing(target, Answer::kNo, &question, &err), SaveResult::kCancelled);
+  EXPECT_EQ(ui.asked[0].buttons, (std::vector<std::string>{"Continue", "Cancel"}));
   EXPECT_FALSE(fs::exists(target));
-  ASSERT_EQ(o.current.saveForViewing(target, Answer::kYes, &question, &err), SaveResult::kSaved)
-      << err;
+  ASSERT_EQ(o.current.saveForViewing(target, ui, &err), SaveResult::kSaved) << err;
   for (const char* name : {"demo.krv", "demo.ssy", "notes.txt"}) {
     struct stat st {};
     ASSERT_EQ(::stat((target + "/" + name).c_str(), &st), 0) << name;

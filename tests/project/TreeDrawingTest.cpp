@@ -14,6 +14,7 @@
 #include "project/ProjectTestUtil.h"
 #include "project/TreeMetrics.h"
 #include "project/TreeRows.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace krv {
 namespace {
@@ -106,26 +107,32 @@ TEST(Zoom, StepsBetweenTheEnds) {
 
 TEST(Zoom, ChangesTheSystemLikeEveryViewChange) {
   CurrentSystem current;
+  CommandRegistry commands;
+  installMainCommands(commands, current, [] {});
+  test::ScriptedUserInterface ui;
+  const CommandContext context{ui};
   ViewOptions& view = current.options().view;
   ASSERT_FALSE(current.isModified());
   view.Scale = 800;
-  EXPECT_FALSE(changeView(current, MainCommand::kZoomIn));
+  EXPECT_FALSE(commands.sensitive("zoomIn", context));
+  EXPECT_FALSE(commands.run("zoomIn", context));
+  EXPECT_EQ(view.Scale, 800);
   EXPECT_FALSE(current.isModified()) << "nothing changed";
-  EXPECT_FALSE(commandSensitive(MainCommand::kZoomIn, {nullptr, false, view.Scale}));
-  EXPECT_TRUE(changeView(current, MainCommand::kZoomOut));
+  EXPECT_TRUE(commands.run("zoomOut", context));
   EXPECT_EQ(view.Scale, 600);
   EXPECT_TRUE(current.isModified());
-  EXPECT_TRUE(commandSensitive(MainCommand::kZoomIn, {nullptr, false, view.Scale}));
+  EXPECT_EQ(ui.count("view"), 1) << "the tree is drawn at the new scale";
+  EXPECT_TRUE(commands.sensitive("zoomIn", context));
 
   current.setModified(false);
-  EXPECT_TRUE(changeView(current, MainCommand::kTogglePages));
+  EXPECT_TRUE(commands.run("showPages", context));
   EXPECT_TRUE(current.isModified());
   current.setModified(false);
-  EXPECT_FALSE(changeView(current, MainCommand::kSave));
+  EXPECT_FALSE(commands.run("noSuchCommand", context));
   EXPECT_FALSE(current.isModified());
 
   view.Scale = 20;
-  EXPECT_FALSE(commandSensitive(MainCommand::kZoomOut, {nullptr, false, view.Scale}));
+  EXPECT_FALSE(commands.sensitive("zoomOut", context));
 }
 
 // A document with no children but a link opens and closes when its link has a row.

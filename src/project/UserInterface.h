@@ -1,0 +1,65 @@
+// How the project operations reach the person in front of Trellisor: questions with an id and
+// their buttons, errors, the status line, the windows. The main window answers with dialogs, a
+// run without windows (batch mode, another tool's request) by fixed rules, tests by a script.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "options/ViewOptions.h"
+#include "project/WindowState.h"
+
+namespace krv {
+
+// Every question an operation may ask; an answerer without a person tells them apart by this.
+enum class QuestionId {
+  kOverwrite,          // Save As onto a file that exists
+  kCreateDirectories,  // the directory of the file to write does not exist
+  kSaveBeforeOpen,     // unsaved changes before another system is opened
+  kSaveBeforeNew,      // ... before a new system replaces this one
+  kSaveBeforeExit,     // ... before Trellisor ends
+  kSaveForViewing,     // some documents may not convert: go on?
+};
+
+// A question: the title of its dialog, the text, the labels of its buttons and its id. The first
+// button agrees; with three buttons the middle one declines and goes on ("No Save"); the last one
+// cancels.
+struct Question {
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;
+  QuestionId id = QuestionId::kOverwrite;
+};
+
+enum class Answer { kYes, kNo, kCancel };
+
+// The answer a button index gives; -1 (the dialog closed without a button) cancels.
+Answer answerFor(const Question& question, int button);
+
+class UserInterface : public WindowStateHooks {
+ public:
+  // The index of the button chosen, -1 when the question was closed without one.
+  virtual int ask(const Question& question) = 0;
+  // A file or directory name chosen in a dialog titled title; nothing when cancelled.
+  virtual std::optional<std::string> askFileName(const std::string& title,
+                                                 const std::string& directory,
+                                                 const std::string& pattern) = 0;
+  virtual void showError(std::string_view title, std::string_view text) = 0;
+  virtual void showStatus(std::string_view text) = 0;
+  // Brings the main window up in front of the others.
+  virtual void raise() = 0;
+  // What the commands show changed (sensitivity, labels, check marks): show them again.
+  virtual void menusChanged() = 0;
+  // The view options changed: draw the tree, the tool bar and the status bar by them again.
+  virtual void viewOptionsChanged() = 0;
+  // The whole system is about to be replaced (open, new) and has been replaced: a display takes
+  // its rows down first and builds them once afterwards.
+  virtual void beginReplaceSystem() = 0;
+  virtual void endReplaceSystem() = 0;
+  // The view-options dialog; the edited record, nothing when cancelled or without a display.
+  virtual std::optional<ViewOptions> editViewOptions(const ViewOptions& current) = 0;
+};
+
+}  // namespace krv
