@@ -7,6 +7,7 @@
 #include "model/FilesCommand.h"
 #include "project/CurrentSystem.h"
 #include "project/ResaveCommand.h"
+#include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/MainWindowOpener.h"
@@ -15,7 +16,11 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
-  krv::installBrokerClient(app);
+  krv::RequestTable& requests = krv::installBrokerClient(app).requests();
+  krv::installSystemRequests(requests, krv::CurrentSystem::instance());
+  app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
+    return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
+  });
   krv::installTextEndpointScanner();
   app.registerBatch(krv::BatchCommand::kFiles,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {

@@ -32,6 +32,14 @@ enum : long {
   kToolNameAndVersion = 3165,  // no catalogue name: the tool name and version text
 };
 
+// Requests Trellisor serves.
+enum : long {
+  kSESTOP = 3101,
+  kSELISTSYSTEMFILES = 5107,
+  kSEISAVAILABLE = 5117,
+  kSEGETSYSTEMFILENAME = 5139,
+};
+
 constexpr long kReplyOffset = 100;
 
 enum class MessageClass { kNotification, kRequest, kReply, kIllegal };
