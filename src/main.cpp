@@ -7,6 +7,7 @@
 #include "model/FilesCommand.h"
 #include "project/CurrentSystem.h"
 #include "project/ResaveCommand.h"
+#include "project/requests/OptionsRequests.h"
 #include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   krv::Application app;
   krv::RequestTable& requests = krv::installBrokerClient(app).requests();
   krv::installSystemRequests(requests, krv::CurrentSystem::instance());
+  krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
   });

@@ -98,9 +98,19 @@ class Tools : public ::testing::Test {
 
   // Trellisor without windows serving a copy of the demo system; returns once it announced
   // itself (it opens the system before it reads any request).
-  Process& trellisorWithDemo() {
+  // optionSections, when given, replaces the demo's state matrix and index option sections.
+  Process& trellisorWithDemo(const std::string& optionSections = {}) {
     std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir_ + "/demo",
                           std::filesystem::copy_options::recursive);
+    if (!optionSections.empty()) {
+      std::ifstream in(demoFile());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::size_t from = text.find("[STATEMATRIXOPTIONS]");
+      std::size_t to = text.find("[PACKAGEGENERATOROPTIONS]");
+      EXPECT_LT(from, to);
+      text.replace(from, to - from, optionSections);
+      std::ofstream(demoFile()) << text;
+    }
     Process& l = listener({"SESTARTNOTIFY"});
     Process& t = spawn({binary("trellisor"), "-post", "-nographics", demoFile()});
     EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
@@ -413,6 +423,29 @@ TEST_F(Tools, SestopEndsTrellisorWithoutWindows) {
   EXPECT_EQ(line, "SEEXITCODENOTIFY " + std::to_string(t.pid()) + " 5000 0");
   EXPECT_EQ(run({"send", "trellisor", "SEISAVAILABLE"}).err,
             "krvmsg: Trellisor: tool not executing\n");
+}
+
+TEST_F(Tools, OptionQueriesReadTheSystemsRecords) {
+  startBroker();
+  trellisorWithDemo(
+      "[STATEMATRIXOPTIONS]\nFilter=Sig*\nShowSelected=False\nSortSignals=True\n"
+      "SortStates=False\nCalls=True\nNextstates=False\nOutputs=True\nPageNumbers=False\n"
+      "[INDEXOPTIONS]\nShowSelectedTypes=False\nShowSelectedUses=True\n"
+      "ShowSelectedDiagrams=False\nFilterTypes=T*\nFilterUses=\nFilterDiagrams=Ctrl\n"
+      "NameFirst=False\nIndexAppearance=Compact\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"SEGETTEOPTIONS"}, "0 Sig* 0 1 0 1 0 1 0\n"},
+      {{"SEGETINDEXOPTIONS"}, "0 0 1 0 0 T* \"\" Ctrl Compact\n"},
+      {{"SEGETINDEXOPTIONS", "1"}, "2 \"Bad parameters\nToo many arguments (expected 0)\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"send", "trellisor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run(args).out, c.out) << c.args[0];
+  }
 }
 
 TEST_F(Tools, TrellisorWithoutWindowsStopsWhenItsSystemCannotBeRead) {

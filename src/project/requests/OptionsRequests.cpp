@@ -1,0 +1,47 @@
+#include "project/requests/OptionsRequests.h"
+
+#include "comm/MessageCatalog.h"
+
+namespace krv {
+namespace {
+
+ServiceReply stateMatrixOptions(const StateMatrixOptions& o, const ServiceRequest& r) {
+  ParameterReader in(r.body);
+  if (!in.end(0)) return in.badParameters();
+  return ServiceReply::ok()
+      .add(o.Filter)
+      .addBool(o.ShowSelected)
+      .addBool(o.SortSignals)
+      .addBool(o.SortStates)
+      .addBool(o.Calls)
+      .addBool(o.Nextstates)
+      .addBool(o.Outputs)
+      .addBool(o.PageNumbers);
+}
+
+ServiceReply indexOptions(const IndexOptions& o, const ServiceRequest& r) {
+  ParameterReader in(r.body);
+  if (!in.end(0)) return in.badParameters();
+  return ServiceReply::ok()
+      .addBool(o.ShowSelectedTypes)
+      .addBool(o.ShowSelectedUses)
+      .addBool(o.ShowSelectedDiagrams)
+      .addBool(o.NameFirst)
+      .add(o.FilterTypes)
+      .add(o.FilterUses)
+      .add(o.FilterDiagrams)
+      .add(o.IndexAppearance);
+}
+
+}  // namespace
+
+void installOptionsRequests(RequestTable& table, CurrentSystem& current) {
+  table.add({static_cast<int>(kSEGETTEOPTIONS), true, [&current](const ServiceRequest& r) {
+               return stateMatrixOptions(current.options().stateMatrix, r);
+             }});
+  table.add({static_cast<int>(kSEGETINDEXOPTIONS), true, [&current](const ServiceRequest& r) {
+               return indexOptions(current.options().index, r);
+             }});
+}
+
+}  // namespace krv
