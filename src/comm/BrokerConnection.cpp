@@ -167,7 +167,12 @@ CallResult BrokerConnection::call(int receiver, int request, std::string_view bo
   calls_.push_back(&pc);
   RPCCheckTimer timer(*this, pc, rpcTimeoutSeconds(), std::string(calledName));
   timer.start(RPCCheckTimer::kTickMs);
-  bool ok = app_.loop().runUntil([&] { return pc.done || !client_.connected(); });
+  bool ok = false;
+  {
+    // Like every modal wait, the call keeps the application busy while it serves the loop.
+    BusyScope busy(app_, "invoking RPC");
+    ok = app_.loop().runUntil([&] { return pc.done || !client_.connected(); });
+  }
   timer.stop();
   calls_.erase(std::remove(calls_.begin(), calls_.end(), &pc), calls_.end());
   if (!pc.done) {

@@ -329,9 +329,8 @@ TEST_F(Dispatch, TableEntriesAnswerEachRequestOnce) {
 // state, unless another tool locks Trellisor meanwhile: then it is refused at once.
 TEST_F(Dispatch, BusyDefersWhatTheTableDoesNotAllow) {
   dispatchFrom(kSESTARTNOTIFY, 103, "2000 /bin/krvmsg ");
-  conn_.requests().add({5139, true, [](const ServiceRequest&) {
-                          return ServiceReply::ok().add("demo.krv");
-                        }});
+  conn_.requests().add(
+      {5139, true, [](const ServiceRequest&) { return ServiceReply::ok().add("demo.krv"); }});
   KWFunctionTimer arrive([&] {
     deliver(3165, 102, "");
     deliver(5139, 102, "0 ");
@@ -408,6 +407,26 @@ TEST(Parameters, ReadingFailuresNameTheProblem) {
   EXPECT_EQ(s, "a b");
   EXPECT_TRUE(b);
   EXPECT_EQ(u, 7u);
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+TEST_F(Dispatch, ACallKeepsTheApplicationBusyUntilItsReply) {
+  std::string during;
+  KWFunctionTimer answer([&] {
+    during = app_.busy() ? app_.busyStack().back().reason : "not busy";
+    deliver(5205, 77, "0 ");
+  });
+  answer.start(0);
+  CallResult r = conn_.call(77, 5105, "", "SDL Editor");
+  EXPECT_TRUE(r.delivered);
+  EXPECT_EQ(during, "invoking RPC");
+  EXPECT_FALSE(app_.busy());
+  EXPECT_EQ(sent(), "5105 77 ");
 }
 
 }  // namespace
