@@ -373,6 +373,7 @@ TEST_F(Tools, TrellisorAnswersQueriesAboutItsSystem) {
       {{"SEGETSYSTEMFILENAME", "0"}, 0, "0 demo.krv\n"},
       {{"SELISTSYSTEMFILES"}, 0, listed + "\n"},
       {{"SEISAVAILABLE"}, 0, "0\n"},
+      {{"SELISTMSC"}, 0, "0 \"Startup " + dir_ + "/demo/startup.msc\n\"\n"},
       {{"SEGETSYSTEMFILENAME"}, 2, "2 \"Bad parameters\nmissing <bool> parameter\"\n"},
       {{"SEGETSYSTEMFILENAME", "yes"},
        2,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/OutputStreams.h"
 #include "app/StringCatalog.h"
 #include "comm/MessageCatalog.h"
 #include "model/NodeKinds.h"
@@ -30,6 +31,20 @@ ServiceReply listSystemFiles(const CurrentSystem& current, const ServiceRequest&
   return ServiceReply::ok().addList(files);
 }
 
+// One line per MSC document in tree order: its name and its file as shown to the user, each
+// by the quoting rule of the system file.
+ServiceReply listMSC(const CurrentSystem& current, const ServiceRequest& r) {
+  ParameterReader in(r.body);
+  if (!in.end(0)) return in.badParameters();
+  std::string text;
+  current.system().walk([&text](KRVNode& node) {
+    if (node.kind() == NodeKind::kMSC)
+      text += quoteString(node.name()) + " " + quoteString(fileNameForDisplay(node, true)) + "\n";
+    return true;
+  });
+  return ServiceReply::ok().add(text);
+}
+
 // The bool asks for the whole path; without it only the file's name is given. A system that
 // was never saved has no file: the text is empty.
 ServiceReply systemFileName(const CurrentSystem& current, const ServiceRequest& r) {
@@ -47,6 +62,8 @@ void installSystemRequests(RequestTable& table, CurrentSystem& current) {
   table.add({static_cast<int>(kSEISAVAILABLE), true, isAvailable});
   table.add({static_cast<int>(kSELISTSYSTEMFILES), true,
              [&current](const ServiceRequest& r) { return listSystemFiles(current, r); }});
+  table.add({static_cast<int>(kSELISTMSC), true,
+             [&current](const ServiceRequest& r) { return listMSC(current, r); }});
   table.add({static_cast<int>(kSEGETSYSTEMFILENAME), true,
              [&current](const ServiceRequest& r) { return systemFileName(current, r); }});
 }

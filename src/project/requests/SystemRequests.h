@@ -8,7 +8,7 @@
 
 namespace krv {
 
-// SEISAVAILABLE, SELISTSYSTEMFILES and SEGETSYSTEMFILENAME; all of them only read the system,
+// SEISAVAILABLE, SELISTSYSTEMFILES, SELISTMSC and SEGETSYSTEMFILENAME; all of them only read,
 // so they are served while Trellisor is busy too.
 void installSystemRequests(RequestTable& table, CurrentSystem& current);
 
