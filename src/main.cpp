@@ -17,7 +17,7 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
-  krv::RequestTable& requests = krv::installBrokerClient(app).requests();
+  krv::ServiceRequestTable& requests = krv::installBrokerClient(app).requests();
   krv::installSystemRequests(requests, krv::CurrentSystem::instance());
   krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {

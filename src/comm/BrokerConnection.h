@@ -88,8 +88,8 @@ class BrokerConnection final : public BrokerLink {
   void dispatch(const Message& m);
 
   // The requests this tool serves; consulted for the busy rules and for serving.
-  RequestTable& requests() { return requests_; }
-  const RequestTable& requests() const { return requests_; }
+  ServiceRequestTable& requests() { return requests_; }
+  const ServiceRequestTable& requests() const { return requests_; }
 
   bool inCall() const { return !calls_.empty(); }
   int lockOwner() const { return lockOwner_; }
@@ -118,7 +118,7 @@ class BrokerConnection final : public BrokerLink {
 
   KWApp& app_;
   ViroDezaduClient& client_;
-  RequestTable requests_;
+  ServiceRequestTable requests_;
   std::deque<Message> deferred_;
   std::vector<PendingCall*> calls_;
   std::map<int, int> knownTypes_;  // broker id -> tool type, from SESTARTNOTIFY

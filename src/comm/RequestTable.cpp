@@ -119,17 +119,17 @@ ServiceReply ParameterReader::badParameters() const {
   return ServiceReply::failure(error_.empty() ? "Bad parameters" : "Bad parameters\n" + error_);
 }
 
-void RequestTable::add(RequestEntry entry) {
+void ServiceRequestTable::add(RequestEntry entry) {
   int number = entry.number;
   entries_.insert_or_assign(number, std::move(entry));
 }
 
-const RequestEntry* RequestTable::find(int number) const {
+const RequestEntry* ServiceRequestTable::find(int number) const {
   auto it = entries_.find(number);
   return it == entries_.end() ? nullptr : &it->second;
 }
 
-bool RequestTable::allowedWhileBusy(int number) const {
+bool ServiceRequestTable::allowedWhileBusy(int number) const {
   const RequestEntry* e = find(number);
   return e && e->allowedWhileBusy;
 }

@@ -1,6 +1,6 @@
-// The requests a tool serves: number, whether it may be served while the application is busy,
-// and the handler. A handler returns the reply itself, so every request served from the table
-// is answered exactly once, whatever path the handler takes.
+// The requests a tool serves (ServiceRequestTable): number, whether it may be served while the
+// application is busy, and the handler. A handler returns the reply itself, so every request served
+// from the table is answered exactly once, whatever path the handler takes.
 #pragma once
 
 #include <functional>
@@ -74,7 +74,7 @@ struct RequestEntry {
   RequestHandler handler;
 };
 
-class RequestTable {
+class ServiceRequestTable {
  public:
   // Adds an entry; a later entry for the same number replaces the earlier one.
   void add(RequestEntry entry);

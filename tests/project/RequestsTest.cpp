@@ -18,7 +18,7 @@ class HeadlessApp final : public KWConsoleApplication {
   int start(int, char**) override { return 1; }
 };
 
-std::string serve(const RequestTable& table, long number, std::string_view body) {
+std::string serve(const ServiceRequestTable& table, long number, std::string_view body) {
   const RequestEntry* entry = table.find(static_cast<int>(number));
   if (!entry) return "(not served)";
   return entry->handler(ServiceRequest{static_cast<int>(number), 7, body}).body();
@@ -26,7 +26,7 @@ std::string serve(const RequestTable& table, long number, std::string_view body)
 
 TEST(Requests, ASystemWithoutAFileAnswersEmpty) {
   CurrentSystem current;
-  RequestTable table;
+  ServiceRequestTable table;
   installSystemRequests(table, current);
   installOptionsRequests(table, current);
   struct Case {
@@ -50,7 +50,7 @@ TEST(Requests, ASystemWithoutAFileAnswersEmpty) {
 TEST(Requests, StopWithoutWindowsKeepsUnsavedChanges) {
   HeadlessApp app;
   CurrentSystem current;
-  RequestTable table;
+  ServiceRequestTable table;
   installHeadlessStop(table, app, current);
   EXPECT_FALSE(table.allowedWhileBusy(static_cast<int>(kSESTOP)));
   current.setModified(true);

@@ -35,7 +35,7 @@ ServiceReply indexOptions(const IndexOptions& o, const ServiceRequest& r) {
 
 }  // namespace
 
-void installOptionsRequests(RequestTable& table, CurrentSystem& current) {
+void installOptionsRequests(ServiceRequestTable& table, CurrentSystem& current) {
   table.add({static_cast<int>(kSEGETTEOPTIONS), true, [&current](const ServiceRequest& r) {
                return stateMatrixOptions(current.options().stateMatrix, r);
              }});

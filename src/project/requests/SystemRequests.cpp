@@ -58,7 +58,7 @@ ServiceReply systemFileName(const CurrentSystem& current, const ServiceRequest& 
 
 }  // namespace
 
-void installSystemRequests(RequestTable& table, CurrentSystem& current) {
+void installSystemRequests(ServiceRequestTable& table, CurrentSystem& current) {
   table.add({static_cast<int>(kSEISAVAILABLE), true, isAvailable});
   table.add({static_cast<int>(kSELISTSYSTEMFILES), true,
              [&current](const ServiceRequest& r) { return listSystemFiles(current, r); }});
@@ -68,7 +68,7 @@ void installSystemRequests(RequestTable& table, CurrentSystem& current) {
              [&current](const ServiceRequest& r) { return systemFileName(current, r); }});
 }
 
-void installHeadlessStop(RequestTable& table, KWApp& app, CurrentSystem& current) {
+void installHeadlessStop(ServiceRequestTable& table, KWApp& app, CurrentSystem& current) {
   table.add({static_cast<int>(kSESTOP), false, [&app, &current](const ServiceRequest& r) {
                ParameterReader in(r.body);
                if (!in.end(0)) return in.badParameters();
@@ -81,7 +81,7 @@ void installHeadlessStop(RequestTable& table, KWApp& app, CurrentSystem& current
 }
 
 bool serveWithoutWindows(Application& app, const CommandLineResult& cmd, CurrentSystem& current,
-                         RequestTable& table) {
+                         ServiceRequestTable& table) {
   if (app.viroDezaduId() <= 0) {
     std::fprintf(stderr,
                  "%s: the analysis, make and print jobs are not available in this version\n",

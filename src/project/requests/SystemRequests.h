@@ -10,16 +10,16 @@ namespace krv {
 
 // SEISAVAILABLE, SELISTSYSTEMFILES, SELISTMSC and SEGETSYSTEMFILENAME; all of them only read,
 // so they are served while Trellisor is busy too.
-void installSystemRequests(RequestTable& table, CurrentSystem& current);
+void installSystemRequests(ServiceRequestTable& table, CurrentSystem& current);
 
 // SESTOP for a Trellisor without windows: ends the run unless the system holds unsaved changes,
 // which nobody could be asked about.
-void installHeadlessStop(RequestTable& table, KWApp& app, CurrentSystem& current);
+void installHeadlessStop(ServiceRequestTable& table, KWApp& app, CurrentSystem& current);
 
 // A connected Trellisor without windows: opens the system named on the command line (as another
 // tool's request would, without dialogs) and serves requests until SESTOP or until the broker
 // goes away. False (after saying why on standard error) when there is nothing to serve.
 bool serveWithoutWindows(Application& app, const CommandLineResult& cmd, CurrentSystem& current,
-                         RequestTable& table);
+                         ServiceRequestTable& table);
 
 }  // namespace krv
