@@ -415,10 +415,14 @@ TEST(Parameters, ReadingFailuresNameTheProblem) {
 namespace krv {
 namespace {
 
+// While a call waits, what the table allows while busy is answered; the rest is refused.
 TEST_F(Dispatch, ACallKeepsTheApplicationBusyUntilItsReply) {
+  conn_.requests().add({5117, true, [](const ServiceRequest&) { return ServiceReply::ok(); }});
   std::string during;
   KWFunctionTimer answer([&] {
     during = app_.busy() ? app_.busyStack().back().reason : "not busy";
+    deliver(5117, 102, "");
+    deliver(3165, 102, "");
     deliver(5205, 77, "0 ");
   });
   answer.start(0);
@@ -427,6 +431,8 @@ TEST_F(Dispatch, ACallKeepsTheApplicationBusyUntilItsReply) {
   EXPECT_EQ(during, "invoking RPC");
   EXPECT_FALSE(app_.busy());
   EXPECT_EQ(sent(), "5105 77 ");
+  EXPECT_EQ(sent(), "5217 102 0 ");
+  EXPECT_EQ(sent(), "3265 102 1 \"Trellisor is busy invoking RPC\" ");
 }
 
 }  // namespace
