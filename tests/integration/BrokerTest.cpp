@@ -440,6 +440,10 @@ TEST_F(Tools, OptionQueriesReadTheSystemsRecords) {
   } cases[] = {
       {{"SEGETTEOPTIONS"}, "0 Sig* 0 1 0 1 0 1 0\n"},
       {{"SEGETINDEXOPTIONS"}, "0 0 1 0 0 T* \"\" Ctrl Compact\n"},
+      {{"SEGETDIRECTORY", "1"}, "0 " + dir_ + "/demo/target\n"},
+      {{"SEGETDIRECTORY", "0"}, "0 " + dir_ + "/demo\n"},
+      {{"SEGETDIRECTORY", "2"},
+       "2 \"Bad parameters\nillegal <boolean> parameter (must be 0 or 1)\"\n"},
       {{"SEGETINDEXOPTIONS", "1"}, "2 \"Bad parameters\nToo many arguments (expected 0)\"\n"},
   };
   for (const Case& c : cases) {

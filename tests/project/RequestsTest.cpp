@@ -43,7 +43,7 @@ TEST(Requests, ASystemWithoutAFileAnswersEmpty) {
   };
   for (const Case& c : cases) EXPECT_EQ(serve(table, c.number, c.body), c.reply) << c.number;
   for (long number : {kSEISAVAILABLE, kSELISTSYSTEMFILES, kSELISTMSC, kSEGETSYSTEMFILENAME,
-                      kSEGETTEOPTIONS, kSEGETINDEXOPTIONS})
+                      kSEGETTEOPTIONS, kSEGETINDEXOPTIONS, kSEGETDIRECTORY})
     EXPECT_TRUE(table.allowedWhileBusy(static_cast<int>(number))) << number;
 }
 

@@ -33,11 +33,23 @@ ServiceReply indexOptions(const IndexOptions& o, const ServiceRequest& r) {
       .add(o.IndexAppearance);
 }
 
+// The bool asks for the target directory (where generated files go); without it the source
+// directory is given. Both are absolute, a "$" reference left as the system file holds it.
+ServiceReply directory(const DirectoryOptions& o, const ServiceRequest& r) {
+  ParameterReader in(r.body);
+  bool target = false;
+  if (!in.readBool(&target) || !in.end(1)) return in.badParameters();
+  return ServiceReply::ok().add(target ? o.absoluteTarget() : o.absoluteSource());
+}
+
 }  // namespace
 
 void installOptionsRequests(ServiceRequestTable& table, CurrentSystem& current) {
   table.add({static_cast<int>(kSEGETTEOPTIONS), true, [&current](const ServiceRequest& r) {
                return stateMatrixOptions(current.options().stateMatrix, r);
+             }});
+  table.add({static_cast<int>(kSEGETDIRECTORY), true, [&current](const ServiceRequest& r) {
+               return directory(current.options().directories, r);
              }});
   table.add({static_cast<int>(kSEGETINDEXOPTIONS), true, [&current](const ServiceRequest& r) {
                return indexOptions(current.options().index, r);
