@@ -11,12 +11,6 @@ ServiceReply ServiceReply::failure(std::string_view text) {
   return r;
 }
 
-ServiceReply ServiceReply::refused(std::string_view text) {
-  ServiceReply r(ReplyStatus::kRefused);
-  r.text_ = text;
-  return r;
-}
-
 ServiceReply& ServiceReply::add(long long number) {
   tokens_.add(number);
   return *this;

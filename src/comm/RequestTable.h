@@ -26,14 +26,12 @@ class [[nodiscard]] ServiceReply {
   // Status 0; add the result tokens to it.
   static ServiceReply ok() { return ServiceReply(ReplyStatus::kSuccess); }
   static ServiceReply failure(std::string_view text);
-  static ServiceReply refused(std::string_view text);
 
   ServiceReply& add(long long number);
   ServiceReply& add(std::string_view text, bool forceQuotes = false);
   ServiceReply& addBool(bool value) { return add(value ? 1 : 0); }
   ServiceReply& addList(const std::vector<std::string>& items);
 
-  ReplyStatus status() const { return status_; }
   // The reply body text ("0 a b ", "2 \"why\" ").
   std::string body() const;
 
@@ -81,7 +79,6 @@ class ServiceRequestTable {
   void remove(int number) { entries_.erase(number); }
   const RequestEntry* find(int number) const;
   bool allowedWhileBusy(int number) const;
-  bool serves(int number) const { return find(number) != nullptr; }
 
  private:
   std::map<int, RequestEntry> entries_;
