@@ -8,6 +8,8 @@
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
+#include "project/requests/OptionsRequests.h"
+#include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
 #include "ui/MainWindowOpener.h"
@@ -16,7 +18,12 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
-  krv::installBrokerClient(app);
+  krv::ServiceRequestTable& requests = krv::installBrokerClient(app).requests();
+  krv::installSystemRequests(requests, krv::CurrentSystem::instance());
+  krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
+  app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
+    return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
+  });
   krv::installTextEndpointScanner();
   app.registerBatch(krv::BatchCommand::kFiles,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {

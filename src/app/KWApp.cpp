@@ -58,6 +58,15 @@ void KWApp::eventLoop() {
   }
 }
 
+bool KWApp::waitModal(std::string_view reason, const std::function<bool()>& done) {
+  BusyScope busy(*this, reason);
+  bool finished = false;
+  ++nesting_;
+  bool served = loop_->runUntil([&] { return finished = done(); });
+  --nesting_;
+  return served && finished;
+}
+
 void KWApp::quitEventLoop(bool flag) {
   if (flag) loop_->quit();
 }

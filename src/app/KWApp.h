@@ -65,11 +65,10 @@ class KWApp {
   virtual void showFatalError(std::string_view text);
   virtual void AppHandleTimer(KWTimer& timer);
   virtual void toolGone(KWTool& tool) { (void)tool; }
+  // Sees every incoming message before the broker client's request table. True: the message
+  // is taken, and a request taken here is the application's to answer (or, for a stand-in of a
+  // tool that hangs, deliberately not).
   virtual bool handleMessage(int number, int sender, std::string_view body);
-  virtual bool requestAllowedWhileBusy(int number) const {
-    (void)number;
-    return false;
-  }
   virtual void writeAppLog(std::string_view text);
   virtual void outputLogLine(std::string_view line);
   virtual void beforeLoop() {}
@@ -94,6 +93,11 @@ class KWApp {
   bool busy() const { return !busy_.empty(); }
   int busyOwner() const { return busyOwner_; }
   const std::vector<BusyRecord>& busyStack() const { return busy_; }
+
+  // A modal wait (a dialog, a question): serves the event loop until done() holds or the loop
+  // is told to quit, busy meanwhile, so that broker requests arriving during the wait follow
+  // the busy rules. False when the wait ended without done() (quit, or the loop failed).
+  [[nodiscard]] bool waitModal(std::string_view reason, const std::function<bool()>& done);
 
   // A timer's timeout fired: find it by id and deliver it (nothing when it is gone).
   void timerExpired(int timerId);
@@ -156,6 +160,18 @@ class KWApp {
   NullStream nullLog_;
   KWOutputStream* debugLog_ = &nullLog_;
   KWAppLog appLog_;
+};
+
+// The application is busy for as long as the scope lives.
+class BusyScope {
+ public:
+  BusyScope(KWApp& app, std::string_view reason) : app_(app) { app_.SetBusy(reason); }
+  ~BusyScope() { (void)app_.SetNoBusy(); }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  KWApp& app_;
 };
 
 // Applications without windows: the poll loop.

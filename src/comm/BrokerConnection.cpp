@@ -28,6 +28,18 @@ bool knownStatus(StatusCode code) {
 BrokerConnection::BrokerConnection(KWApp& app, ViroDezaduClient& client)
     : app_(app), client_(client) {
   gInstance = this;
+  installFrameworkRequests();
+}
+
+// What every tool answers: its name and version, and the lock. The lock requests pass the busy
+// rules, since the lock owner's SEUNLOCK must reach a locked tool.
+void BrokerConnection::installFrameworkRequests() {
+  requests_.add({static_cast<int>(kToolNameAndVersion), false, [this](const ServiceRequest&) {
+                   return ServiceReply::ok().add(app_.toolName()).add(versionText());
+                 }});
+  for (long number : {kSELOCK, kSEUNLOCK})
+    requests_.add({static_cast<int>(number), true,
+                   [this](const ServiceRequest& r) { return serveLock(r.number, r.sender); }});
 }
 
 BrokerConnection::~BrokerConnection() {
@@ -155,7 +167,12 @@ CallResult BrokerConnection::call(int receiver, int request, std::string_view bo
   calls_.push_back(&pc);
   RPCCheckTimer timer(*this, pc, rpcTimeoutSeconds(), std::string(calledName));
   timer.start(RPCCheckTimer::kTickMs);
-  bool ok = app_.loop().runUntil([&] { return pc.done || !client_.connected(); });
+  bool ok = false;
+  {
+    // Like every modal wait, the call keeps the application busy while it serves the loop.
+    BusyScope busy(app_, "invoking RPC");
+    ok = app_.loop().runUntil([&] { return pc.done || !client_.connected(); });
+  }
   timer.stop();
   calls_.erase(std::remove(calls_.begin(), calls_.end(), &pc), calls_.end());
   if (!pc.done) {
@@ -205,8 +222,8 @@ void BrokerConnection::onReadable() { receiveOne(); }
 
 bool BrokerConnection::urgent(const Message& m) const {
   int n = static_cast<int>(m.number);
-  return n == kSERPCCANCELNOTIFY || n == kSEOPFAILED || n == kSELOCK || n == kSEUNLOCK ||
-         (messageClass(n) == MessageClass::kRequest && app_.requestAllowedWhileBusy(n));
+  return n == kSERPCCANCELNOTIFY || n == kSEOPFAILED ||
+         (messageClass(n) == MessageClass::kRequest && requests_.allowedWhileBusy(n));
 }
 
 BrokerConnection::Action BrokerConnection::decide(const Message& m) const {
@@ -368,47 +385,44 @@ void BrokerConnection::handle(const Message& m) {
   for (KWTool* t : KWTool::all())
     if (t->handleToolMessage(m)) return;
   if (app_.messageHook(n, sender, body)) return;
+  // The application sees every message first; a request it takes is its own to answer.
   if (app_.handleMessage(n, sender, body)) return;
-  defaultHandler(n, sender, body);
+  if (messageClass(n) == MessageClass::kRequest) serveRequest(n, sender, body);
 }
 
-void BrokerConnection::defaultHandler(int number, int sender, std::string_view) {
-  if (messageClass(number) != MessageClass::kRequest) return;
-  if (number == kToolNameAndVersion) {
-    reply(sender, number, BodyWriter().add(0).add(app_.toolName()).add(versionText()).str());
+// Exactly one reply: the handler's, or the refusal of a request nobody serves.
+void BrokerConnection::serveRequest(int number, int sender, std::string_view body) {
+  const RequestEntry* entry = requests_.find(number);
+  if (!entry) {
+    errorReply(sender, number,
+               formatMessage(1063, "%1 - Service not supported", {app_.toolName()}));
     return;
   }
-  if (number == kSELOCK || number == kSEUNLOCK) {
-    serveLock(number, sender);
-    return;
-  }
-  errorReply(sender, number, formatMessage(1063, "%1 - Service not supported", {app_.toolName()}));
+  // The handler may replace the table's entries (or run a nested loop that does).
+  RequestHandler handler = entry->handler;
+  ServiceReply answer = handler(ServiceRequest{number, sender, body});
+  reply(sender, number, answer.body());
 }
 
-void BrokerConnection::serveLock(int number, int sender) {
+ServiceReply BrokerConnection::serveLock(int number, int sender) {
   std::string who = toolNameOf(sender);
   if (number == kSELOCK) {
-    if (lockOwner_ != 0) {
-      errorReply(sender, number, "Already locked by " + toolNameOf(lockOwner_));
-      return;
-    }
+    if (lockOwner_ != 0)
+      return ServiceReply::failure("Already locked by " + toolNameOf(lockOwner_));
     lockOwner_ = sender;
     app_.SetBusy("locked by " + who, sender);
     app_.writeAppLog("Now locked by " + who);
-    reply(sender, number, "0 ");
-    return;
+    return ServiceReply::ok();
   }
-  if (lockOwner_ == 0 || lockOwner_ != sender) {
-    errorReply(sender, number, "Not locked by this application");
-    return;
-  }
+  if (lockOwner_ == 0 || lockOwner_ != sender)
+    return ServiceReply::failure("Not locked by this application");
   lockOwner_ = 0;
   (void)app_.SetNoBusy();
   app_.writeAppLog("Now unlocked by " + who);
-  reply(sender, number, "0 ");
+  return ServiceReply::ok();
 }
 
-void installBrokerClient(KWApp& app) {
+BrokerConnection& installBrokerClient(KWApp& app) {
   static std::unique_ptr<BrokerConnection> conn;
   if (!conn) conn = std::make_unique<BrokerConnection>(app);
   app.setBrokerLink(conn.get());
@@ -417,6 +431,7 @@ void installBrokerClient(KWApp& app) {
     if (BrokerConnection* c = BrokerConnection::instance())
       c->broadcastMessage(message, quotedLine);
   });
+  return *conn;
 }
 
 }  // namespace krv

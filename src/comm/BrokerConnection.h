@@ -1,6 +1,7 @@
 // The framework side of the broker: sending with error reports, replies, dispatch of incoming
 // messages by class with the deferred queue, synchronous calls supervised by RPCCheckTimer, the
-// lock, and the answers every tool gives (3165, SELOCK, SEUNLOCK, "Service not supported").
+// lock, and the request table with the answers every tool gives (3165, SELOCK, SEUNLOCK);
+// a request nobody serves gets "Service not supported".
 #pragma once
 
 #include <deque>
@@ -12,6 +13,7 @@
 #include "app/KWApp.h"
 #include "app/KWTimer.h"
 #include "comm/BodyCodec.h"
+#include "comm/RequestTable.h"
 #include "comm/ViroDezaduClient.h"
 
 namespace krv {
@@ -85,6 +87,10 @@ class BrokerConnection final : public BrokerLink {
   // Handles one incoming message by its class.
   void dispatch(const Message& m);
 
+  // The requests this tool serves; consulted for the busy rules and for serving.
+  ServiceRequestTable& requests() { return requests_; }
+  const ServiceRequestTable& requests() const { return requests_; }
+
   bool inCall() const { return !calls_.empty(); }
   int lockOwner() const { return lockOwner_; }
   ViroDezaduClient& client() { return client_; }
@@ -101,8 +107,9 @@ class BrokerConnection final : public BrokerLink {
   bool urgent(const Message& m) const;
   void act(Action a, const Message& m);
   void handle(const Message& m);
-  void defaultHandler(int number, int sender, std::string_view body);
-  void serveLock(int number, int sender);
+  void serveRequest(int number, int sender, std::string_view body);
+  void installFrameworkRequests();
+  ServiceReply serveLock(int number, int sender);
   void notedAtOnce(const Message& m);
   void opFailed(std::string_view body);
   void toolStopped(int id);
@@ -111,6 +118,7 @@ class BrokerConnection final : public BrokerLink {
 
   KWApp& app_;
   ViroDezaduClient& client_;
+  ServiceRequestTable requests_;
   std::deque<Message> deferred_;
   std::vector<PendingCall*> calls_;
   std::map<int, int> knownTypes_;  // broker id -> tool type, from SESTARTNOTIFY
@@ -119,7 +127,7 @@ class BrokerConnection final : public BrokerLink {
 };
 
 // Plugs the broker client into the application: the connection, the "-tooltype" look-up and
-// the broadcast log.
-void installBrokerClient(KWApp& app);
+// the broadcast log. The connection lives as long as the process.
+BrokerConnection& installBrokerClient(KWApp& app);
 
 }  // namespace krv

@@ -32,6 +32,18 @@ enum : long {
   kToolNameAndVersion = 3165,  // no catalogue name: the tool name and version text
 };
 
+// Requests Trellisor serves.
+enum : long {
+  kSESTOP = 3101,
+  kSELISTSYSTEMFILES = 5107,
+  kSELISTMSC = 5115,
+  kSEISAVAILABLE = 5117,
+  kSEGETDIRECTORY = 5118,
+  kSEGETSYSTEMFILENAME = 5139,
+  kSEGETTEOPTIONS = 5147,
+  kSEGETINDEXOPTIONS = 5150,
+};
+
 constexpr long kReplyOffset = 100;
 
 enum class MessageClass { kNotification, kRequest, kReply, kIllegal };

@@ -6,7 +6,10 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
+
+#include "app/KWApp.h"
 
 namespace krv {
 namespace {
@@ -51,9 +54,13 @@ void setLabel(Widget button, const std::string& label) {
 
 }  // namespace
 
-void waitFor(Widget anyWidget, const bool& done) {
-  XtAppContext app = XtWidgetToApplicationContext(anyWidget);
-  while (!done) XtAppProcessEvent(app, XtIMAll);
+// The application's own loop serves the wait, so that timers, deferred broker messages and a
+// quit request are handled as everywhere else; busy meanwhile, so that another tool's request
+// does not run in the middle of the user's answer.
+void waitFor(Widget, const bool& done) {
+  KWApp* app = KWApp::instance();
+  assert(app && "a dialog waits in the application's event loop");
+  (void)app->waitModal("dialog", [&done] { return done; });
 }
 
 namespace {

@@ -20,7 +20,7 @@ std::optional<std::string> askFileName(Widget parent, const std::string& title,
 
 void showError(Widget parent, const std::string& title, const std::string& text);
 
-// Runs the event loop until *done.
+// Runs the application's event loop, busy, until done or a quit request.
 void waitFor(Widget anyWidget, const bool& done);
 
 }  // namespace krv

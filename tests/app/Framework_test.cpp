@@ -181,3 +181,60 @@ TEST(PreScan, WarningsAndToolType) {
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+// A modal wait keeps the application busy while it serves the loop, and ends when its condition
+// holds, or when a quit request ends every level of the loop, the nested waits included.
+TEST(ModalWait, BusyWhileWaitingAndEndedByItsConditionOrByQuit) {
+  TestApp app;
+  std::vector<std::string> seen;
+  bool answered = false;
+  KWFunctionTimer answer([&] {
+    seen.push_back(app.busy() ? app.busyStack().back().reason : "not busy");
+    answered = true;
+  });
+  answer.start(1);
+  EXPECT_TRUE(app.waitModal("question", [&] { return answered; }));
+  EXPECT_FALSE(app.busy());
+  EXPECT_EQ(app.nesting(), 0);
+
+  // A quit request inside a wait nested in another ends both; the busy records go with them.
+  bool innerEnded = false;
+  bool innerResult = true;
+  KWFunctionTimer quit([&] {
+    seen.push_back(std::to_string(app.busyStack().size()) + " deep, nesting " +
+                   std::to_string(app.nesting()));
+    app.quitRequest(1);
+  });
+  KWFunctionTimer openInner([&] {
+    quit.start(1);
+    innerResult = app.waitModal("file name", [] { return false; });
+    innerEnded = true;
+  });
+  openInner.start(1);
+  EXPECT_FALSE(app.waitModal("save before open", [] { return false; }));
+  EXPECT_TRUE(innerEnded);
+  EXPECT_FALSE(innerResult);
+  EXPECT_FALSE(app.busy());
+  EXPECT_EQ(app.nesting(), 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"question", "2 deep, nesting 2"}));
+  EXPECT_EQ(app.status(), 1);
+}
+
+TEST(BusyStack, ScopePopsWhatItPushed) {
+  TestApp app;
+  app.SetBusy("start");
+  {
+    BusyScope scope(app, "dialog");
+    EXPECT_EQ(app.busyStack().size(), 2u);
+    EXPECT_EQ(app.busyStack().back().reason, "dialog");
+  }
+  ASSERT_EQ(app.busyStack().size(), 1u);
+  EXPECT_EQ(app.busyStack().back().reason, "start");
+  EXPECT_TRUE(app.SetNoBusy());
+}
+
+}  // namespace
+}  // namespace krv

@@ -12,6 +12,7 @@
 #include "comm/KWTool.h"
 #include "comm/MessageCatalog.h"
 #include "comm/MessageHeader.h"
+#include "comm/RequestTable.h"
 
 namespace krv {
 namespace {
@@ -281,6 +282,157 @@ TEST(ClientFraming, RefusesOversizedAndTornMessages) {
     }
     EXPECT_EQ(client.connected(), c.connected);
   }
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// Requests served from the table: one reply each, the handler's; unknown numbers refused.
+TEST_F(Dispatch, TableEntriesAnswerEachRequestOnce) {
+  int calls = 0;
+  conn_.requests().add({5139, true, [&](const ServiceRequest& r) {
+                          ++calls;
+                          ParameterReader in(r.body);
+                          bool full = false;
+                          if (!in.readBool(&full) || !in.end(1)) return in.badParameters();
+                          return ServiceReply::ok().add(full ? "/d/demo.krv" : "demo.krv");
+                        }});
+  conn_.requests().add({5117, false, [&](const ServiceRequest&) {
+                          ++calls;
+                          // A handler that replaces its own entry still answers this request.
+                          conn_.requests().remove(5117);
+                          return ServiceReply::ok();
+                        }});
+  struct Step {
+    std::uint32_t number;
+    std::string body;
+    std::string reply;
+  } steps[] = {
+      {5139, "1 ", "5239 102 0 /d/demo.krv "},
+      {5139, "0", "5239 102 0 demo.krv "},
+      {5139, "", "5239 102 2 \"Bad parameters\nmissing <bool> parameter\" "},
+      {5117, "", "5217 102 0 "},
+      {5117, "", "5217 102 2 \"Trellisor - Service not supported\" "},
+  };
+  for (const Step& s : steps) {
+    dispatchFrom(s.number, 102, s.body);
+    EXPECT_EQ(sent(), s.reply) << s.number << " " << s.body;
+    EXPECT_EQ(sent(), "(none)") << s.number << " was answered twice";
+  }
+  EXPECT_EQ(calls, 4);
+}
+
+// While busy, what the table allows is served at once; the rest waits for the end of the busy
+// state, unless another tool locks Trellisor meanwhile: then it is refused at once.
+TEST_F(Dispatch, BusyDefersWhatTheTableDoesNotAllow) {
+  dispatchFrom(kSESTARTNOTIFY, 103, "2000 /bin/krvmsg ");
+  conn_.requests().add(
+      {5139, true, [](const ServiceRequest&) { return ServiceReply::ok().add("demo.krv"); }});
+  KWFunctionTimer arrive([&] {
+    deliver(3165, 102, "");
+    deliver(5139, 102, "0 ");
+  });
+  arrive.start(0);
+  std::vector<std::string> during;
+  EXPECT_TRUE(app_.waitModal("dialog", [&] {
+    std::string s = sent();
+    if (s != "(none)") during.push_back(s);
+    return !during.empty();
+  }));
+  EXPECT_EQ(during, std::vector<std::string>{"5239 102 0 demo.krv "});
+  EXPECT_FALSE(app_.busy());
+  EXPECT_EQ(sent(), "(none)");
+  // The next served item offers the deferred request.
+  KWFunctionTimer later([] {});
+  later.start(0);
+  ASSERT_TRUE(app_.loop().runUntil([&] { return !later.running(); }));
+  EXPECT_EQ(sent(), "3265 102 0 Trellisor \"6.3.0.0 15476 if1\" ");
+
+  BusyScope busy(app_, "dialog");
+  dispatchFrom(3165, 102, "");
+  EXPECT_EQ(sent(), "(none)");
+  dispatchFrom(kSELOCK, 103, "");
+  EXPECT_EQ(sent(), "3202 103 0 ");
+  EXPECT_EQ(sent(), "3265 102 1 \"Locked by Extern\" ");
+  dispatchFrom(kSEUNLOCK, 103, "");
+  EXPECT_EQ(sent(), "3203 103 0 ");
+}
+
+TEST(Parameters, ReadingFailuresNameTheProblem) {
+  struct Case {
+    std::string body;
+    std::string layout;  // i int, u unsigned, b bool, s string
+    std::string error;
+  } cases[] = {
+      {"", "i", "Missing <integer> parameter"},
+      {"x1", "i", "Incorrect <integer> parameter"},
+      {"", "u", "missing <unsigned> parameter"},
+      {"1.5", "u", "illegal <unsigned> parameter"},
+      {"-3", "u", "negative <unsigned> parameter"},
+      {"", "b", "missing <bool> parameter"},
+      {"2", "b", "illegal <boolean> parameter (must be 0 or 1)"},
+      {"", "s", "missing <string> parameter"},
+      {"\"open", "s", "Unterminated <string> parameter"},
+      {"1 a 1 7 extra", "isbu", "Too many arguments (expected 4)"},
+      {"-1 \"a b\" 0 7", "isbu", ""},
+  };
+  for (const Case& c : cases) {
+    ParameterReader in(c.body);
+    for (char t : c.layout) {
+      long long i = 0;
+      unsigned long long u = 0;
+      bool b = false;
+      std::string s;
+      if (t == 'i') (void)in.readInt(&i);
+      if (t == 'u') (void)in.readUnsigned(&u);
+      if (t == 'b') (void)in.readBool(&b);
+      if (t == 's') (void)in.readString(&s);
+    }
+    (void)in.end(static_cast<int>(c.layout.size()));
+    EXPECT_EQ(in.error(), c.error) << c.body;
+    std::string text = c.error.empty() ? "Bad parameters" : "Bad parameters\n" + c.error;
+    EXPECT_EQ(in.badParameters().body(), replyBody(ReplyStatus::kFailure, text)) << c.body;
+  }
+  ParameterReader good("-1 \"a b\" 1 7");
+  long long i = 0;
+  std::string s;
+  bool b = false;
+  unsigned long long u = 0;
+  ASSERT_TRUE(good.readInt(&i) && good.readString(&s) && good.readBool(&b) &&
+              good.readUnsigned(&u) && good.end(4));
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(s, "a b");
+  EXPECT_TRUE(b);
+  EXPECT_EQ(u, 7u);
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// While a call waits, what the table allows while busy is answered; the rest is refused.
+TEST_F(Dispatch, ACallKeepsTheApplicationBusyUntilItsReply) {
+  conn_.requests().add({5117, true, [](const ServiceRequest&) { return ServiceReply::ok(); }});
+  std::string during;
+  KWFunctionTimer answer([&] {
+    during = app_.busy() ? app_.busyStack().back().reason : "not busy";
+    deliver(5117, 102, "");
+    deliver(3165, 102, "");
+    deliver(5205, 77, "0 ");
+  });
+  answer.start(0);
+  CallResult r = conn_.call(77, 5105, "", "SDL Editor");
+  EXPECT_TRUE(r.delivered);
+  EXPECT_EQ(during, "invoking RPC");
+  EXPECT_FALSE(app_.busy());
+  EXPECT_EQ(sent(), "5105 77 ");
+  EXPECT_EQ(sent(), "5217 102 0 ");
+  EXPECT_EQ(sent(), "3265 102 1 \"Trellisor is busy invoking RPC\" ");
 }
 
 }  // namespace

@@ -69,13 +69,20 @@ class GuiSession {
     return b ? b : KRV_BINARY_DIR "/bin";
   }
 
-  bool start(const std::string& dir, const std::string& systemFile) {
+  // extraArgs go before the system file; extraEnv ("NAME=value") joins the clean environment.
+  bool start(const std::string& dir, const std::string& systemFile,
+             const std::vector<std::string>& extraArgs = {},
+             const std::vector<std::string>& extraEnv = {}) {
     std::string program = bin() + "/trellisor";
     std::string display = "DISPLAY=" + xvfb_.display();
     std::string home = "HOME=" + dir;
-    const char* argv[] = {program.c_str(), systemFile.c_str(), nullptr};
+    std::vector<const char*> argv = {program.c_str()};
+    for (const std::string& a : extraArgs) argv.push_back(a.c_str());
+    argv.push_back(systemFile.c_str());
+    argv.push_back(nullptr);
     // A clean environment (no user preferences), but the sanitizers keep their settings.
     std::vector<std::string> env = {display, home, "PATH=/usr/bin:/bin"};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
       if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
     std::vector<const char*> envp;
@@ -87,7 +94,7 @@ class GuiSession {
     posix_spawn_file_actions_addopen(&actions, 1, (dir + "/trellisor.out").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv),
+    int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, const_cast<char**>(argv.data()),
                          const_cast<char**>(envp.data()));
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid_ = 0;
@@ -174,6 +181,8 @@ class GuiSession {
     std::filesystem::remove(previous);
     return now;
   }
+
+  pid_t pid() const { return pid_; }
 
   bool running() {
     if (pid_ <= 0) return false;

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Process.h"
+#include "app/OutputStreams.h"
 #include "app/Version.h"
 #include "comm/MessageCatalog.h"
 #include "comm/MessageHeader.h"
@@ -94,6 +95,28 @@ class Tools : public ::testing::Test {
     EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
     return t;
   }
+
+  // Trellisor without windows serving a copy of the demo system; returns once it announced
+  // itself (it opens the system before it reads any request).
+  // optionSections, when given, replaces the demo's state matrix and index option sections.
+  Process& trellisorWithDemo(const std::string& optionSections = {}) {
+    std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir_ + "/demo",
+                          std::filesystem::copy_options::recursive);
+    if (!optionSections.empty()) {
+      std::ifstream in(demoFile());
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::size_t from = text.find("[STATEMATRIXOPTIONS]");
+      std::size_t to = text.find("[PACKAGEGENERATOROPTIONS]");
+      EXPECT_LT(from, to);
+      text.replace(from, to - from, optionSections);
+      std::ofstream(demoFile()) << text;
+    }
+    Process& l = listener({"SESTARTNOTIFY"});
+    Process& t = spawn({binary("trellisor"), "-post", "-nographics", demoFile()});
+    EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
+    return t;
+  }
+  std::string demoFile() const { return dir_ + "/demo/demo.krv"; }
 
   std::string dir_;
   std::unique_ptr<Process> broker_;
@@ -312,6 +335,129 @@ TEST_F(Tools, ASlowToolIsDroppedWithoutHoldingUpTheOthers) {
   while (slow.receive(15000, &m) == 0) ++slowGot;
   EXPECT_EQ(slow.lastError(), 1003);
   EXPECT_LT(slowGot, kCount);
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+using test::binary;
+using test::Process;
+
+// The files of the demo's documents as the -files batch command lists them.
+std::vector<std::string> filesOf(const std::string& systemFile) {
+  Process p;
+  EXPECT_TRUE(p.start({binary("trellisor"), "-nographics", "-files", systemFile}));
+  std::vector<std::string> files;
+  std::string line;
+  while (p.readLine(&line)) files.push_back(line);
+  EXPECT_EQ(p.wait(), 0);
+  return files;
+}
+
+TEST_F(Tools, TrellisorAnswersQueriesAboutItsSystem) {
+  startBroker();
+  trellisorWithDemo();
+  std::vector<std::string> files = filesOf(demoFile());
+  ASSERT_GT(files.size(), 3u);
+  std::string listed = "0 " + std::to_string(files.size());
+  for (const std::string& f : files) listed += " " + quoteString(f);
+
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out;
+  } cases[] = {
+      {{"SEGETSYSTEMFILENAME", "1"}, 0, "0 " + quoteString(demoFile()) + "\n"},
+      {{"SEGETSYSTEMFILENAME", "0"}, 0, "0 demo.krv\n"},
+      {{"SELISTSYSTEMFILES"}, 0, listed + "\n"},
+      {{"SEISAVAILABLE"}, 0, "0\n"},
+      {{"SELISTMSC"}, 0, "0 \"Startup " + dir_ + "/demo/startup.msc\n\"\n"},
+      {{"SEGETSYSTEMFILENAME"}, 2, "2 \"Bad parameters\nmissing <bool> parameter\"\n"},
+      {{"SEGETSYSTEMFILENAME", "yes"},
+       2,
+       "2 \"Bad parameters\nillegal <boolean> parameter (must be 0 or 1)\"\n"},
+      {{"SEGETSYSTEMFILENAME", "1 0"},
+       2,
+       "2 \"Bad parameters\nToo many arguments (expected 1)\"\n"},
+      {{"SELISTSYSTEMFILES", "1"}, 2, "2 \"Bad parameters\nToo many arguments (expected 0)\"\n"},
+      {{"SEISAVAILABLE", "\"open"}, 2, "2 \"Bad parameters\nToo many arguments (expected 0)\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"send", "trellisor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = run(args);
+    EXPECT_EQ(r.code, c.code) << c.args[0] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+  }
+}
+
+// Queries only read the system: they pass another tool's lock, which the others do not.
+TEST_F(Tools, QueriesAreServedWhileAnotherToolHoldsTheLock) {
+  startBroker();
+  trellisorWithDemo();
+  Process& holder = krvmsg({"session"}, true);
+  ASSERT_TRUE(holder.waitForLine("ready "));
+  std::string line;
+  holder.write("send trellisor SELOCK\n");
+  ASSERT_TRUE(holder.readLine(&line));
+  ASSERT_EQ(line, "0");
+  EXPECT_EQ(run({"send", "trellisor", "SEGETSYSTEMFILENAME", "0"}).out, "0 demo.krv\n");
+  EXPECT_EQ(run({"send", "trellisor", "SEISAVAILABLE"}).out, "0\n");
+  EXPECT_EQ(run({"send", "trellisor", "SESTOP"}).out, "1 \"Locked by Extern\"\n");
+  holder.write("send trellisor SEUNLOCK\n");
+  EXPECT_TRUE(holder.waitForLine("0"));
+}
+
+// Without windows Trellisor serves until another tool tells it to stop.
+TEST_F(Tools, SestopEndsTrellisorWithoutWindows) {
+  startBroker();
+  Process& t = trellisorWithDemo();
+  Process& l = listener({"SEEXITCODENOTIFY"});
+  Result r = run({"send", "trellisor", "SESTOP"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "0\n");
+  EXPECT_EQ(t.wait(), 0);
+  std::string line;
+  ASSERT_TRUE(l.waitForLine("SEEXITCODENOTIFY " + std::to_string(t.pid()), &line));
+  EXPECT_EQ(line, "SEEXITCODENOTIFY " + std::to_string(t.pid()) + " 5000 0");
+  EXPECT_EQ(run({"send", "trellisor", "SEISAVAILABLE"}).err,
+            "krvmsg: Trellisor: tool not executing\n");
+}
+
+TEST_F(Tools, OptionQueriesReadTheSystemsRecords) {
+  startBroker();
+  trellisorWithDemo(
+      "[STATEMATRIXOPTIONS]\nFilter=Sig*\nShowSelected=False\nSortSignals=True\n"
+      "SortStates=False\nCalls=True\nNextstates=False\nOutputs=True\nPageNumbers=False\n"
+      "[INDEXOPTIONS]\nShowSelectedTypes=False\nShowSelectedUses=True\n"
+      "ShowSelectedDiagrams=False\nFilterTypes=T*\nFilterUses=\nFilterDiagrams=Ctrl\n"
+      "NameFirst=False\nIndexAppearance=Compact\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"SEGETTEOPTIONS"}, "0 Sig* 0 1 0 1 0 1 0\n"},
+      {{"SEGETINDEXOPTIONS"}, "0 0 1 0 0 T* \"\" Ctrl Compact\n"},
+      {{"SEGETDIRECTORY", "1"}, "0 " + dir_ + "/demo/target\n"},
+      {{"SEGETDIRECTORY", "0"}, "0 " + dir_ + "/demo\n"},
+      {{"SEGETDIRECTORY", "2"},
+       "2 \"Bad parameters\nillegal <boolean> parameter (must be 0 or 1)\"\n"},
+      {{"SEGETINDEXOPTIONS", "1"}, "2 \"Bad parameters\nToo many arguments (expected 0)\"\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"send", "trellisor"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(run(args).out, c.out) << c.args[0];
+  }
+}
+
+TEST_F(Tools, TrellisorWithoutWindowsStopsWhenItsSystemCannotBeRead) {
+  startBroker();
+  Process& t = spawn({binary("trellisor"), "-post", "-nographics", dir_ + "/missing.krv"});
+  EXPECT_EQ(t.wait(), 1);
+  EXPECT_NE(t.readStderr().find(dir_ + "/missing.krv"), std::string::npos);
 }
 
 }  // namespace

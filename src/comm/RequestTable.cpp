@@ -1,0 +1,131 @@
+#include "comm/RequestTable.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace krv {
+
+ServiceReply ServiceReply::failure(std::string_view text) {
+  ServiceReply r(ReplyStatus::kFailure);
+  r.text_ = text;
+  return r;
+}
+
+ServiceReply& ServiceReply::add(long long number) {
+  tokens_.add(number);
+  return *this;
+}
+
+ServiceReply& ServiceReply::add(std::string_view text, bool forceQuotes) {
+  tokens_.add(text, forceQuotes);
+  return *this;
+}
+
+ServiceReply& ServiceReply::addList(const std::vector<std::string>& items) {
+  tokens_.addList(items);
+  return *this;
+}
+
+std::string ServiceReply::body() const {
+  if (status_ != ReplyStatus::kSuccess) return replyBody(status_, text_);
+  return "0 " + tokens_.str();
+}
+
+bool ParameterReader::fail(std::string text) {
+  if (error_.empty()) error_ = std::move(text);
+  return false;
+}
+
+// Reads the next token; an unterminated string or the end is reported as the type's problem.
+namespace {
+enum class Got { kToken, kMissing, kUnterminated };
+Got nextToken(BodyReader& in, std::string* token) {
+  switch (in.next(token)) {
+    case BodyReader::Token::kOk:
+      return Got::kToken;
+    case BodyReader::Token::kEnd:
+      return Got::kMissing;
+    case BodyReader::Token::kUnterminated:
+      break;
+  }
+  return Got::kUnterminated;
+}
+
+bool parseDecimal(const std::string& token, long long* out) {
+  if (token.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(token.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE) return false;
+  *out = n;
+  return true;
+}
+}  // namespace
+
+bool ParameterReader::readInt(long long* out) {
+  if (!error_.empty()) return false;
+  std::string token;
+  if (nextToken(in_, &token) != Got::kToken) return fail("Missing <integer> parameter");
+  if (!parseDecimal(token, out)) return fail("Incorrect <integer> parameter");
+  return true;
+}
+
+bool ParameterReader::readUnsigned(unsigned long long* out) {
+  if (!error_.empty()) return false;
+  std::string token;
+  if (nextToken(in_, &token) != Got::kToken) return fail("missing <unsigned> parameter");
+  long long n = 0;
+  if (!parseDecimal(token, &n)) return fail("illegal <unsigned> parameter");
+  if (n < 0) return fail("negative <unsigned> parameter");
+  *out = static_cast<unsigned long long>(n);
+  return true;
+}
+
+bool ParameterReader::readBool(bool* out) {
+  if (!error_.empty()) return false;
+  std::string token;
+  if (nextToken(in_, &token) != Got::kToken) return fail("missing <bool> parameter");
+  if (token != "0" && token != "1") return fail("illegal <boolean> parameter (must be 0 or 1)");
+  *out = token == "1";
+  return true;
+}
+
+bool ParameterReader::readString(std::string* out) {
+  if (!error_.empty()) return false;
+  switch (nextToken(in_, out)) {
+    case Got::kToken:
+      return true;
+    case Got::kMissing:
+      return fail("missing <string> parameter");
+    case Got::kUnterminated:
+      break;
+  }
+  return fail("Unterminated <string> parameter");
+}
+
+bool ParameterReader::end(int expectedCount) {
+  if (!error_.empty()) return false;
+  if (in_.atEnd()) return true;
+  return fail("Too many arguments (expected " + std::to_string(expectedCount) + ")");
+}
+
+ServiceReply ParameterReader::badParameters() const {
+  return ServiceReply::failure(error_.empty() ? "Bad parameters" : "Bad parameters\n" + error_);
+}
+
+void ServiceRequestTable::add(RequestEntry entry) {
+  int number = entry.number;
+  entries_.insert_or_assign(number, std::move(entry));
+}
+
+const RequestEntry* ServiceRequestTable::find(int number) const {
+  auto it = entries_.find(number);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+bool ServiceRequestTable::allowedWhileBusy(int number) const {
+  const RequestEntry* e = find(number);
+  return e && e->allowedWhileBusy;
+}
+
+}  // namespace krv

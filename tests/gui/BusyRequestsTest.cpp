@@ -1,0 +1,111 @@
+// Another tool's requests while the user answers a question: the window is up with a real
+// broker, the question comes from File > Open of a modified system, the requests from krvmsg
+// and from a client of our own whose replies show the order in which they were served.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/OutputStreams.h"
+#include "app/Version.h"
+#include "comm/BodyCodec.h"
+#include "comm/MessageCatalog.h"
+#include "comm/ViroDezaduClient.h"
+#include "gui/GuiSession.h"
+#include "integration/Process.h"
+
+namespace krv::test {
+namespace {
+
+std::string copyDemo(const std::string& name) {
+  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
+                        std::filesystem::copy_options::recursive);
+  return dir;
+}
+
+// The broker in its own socket directory, ready once constructed.
+class Broker {
+ public:
+  explicit Broker(const std::string& dir) : dir_(dir) {
+    ::setenv("krvtmp", dir.c_str(), 1);
+    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout"})
+      ::unsetenv(v);
+    ok_ = process_.start({binary("virodezadu")}) && process_.waitForLine("virodezadu ");
+  }
+  ~Broker() {
+    process_.signal(SIGTERM);
+    process_.wait();
+    ::unsetenv("krvtmp");
+  }
+  bool ok() const { return ok_; }
+  std::string environment() const { return "krvtmp=" + dir_; }
+
+ private:
+  std::string dir_;
+  Process process_;
+  bool ok_ = false;
+};
+
+// "number body" of the next message for us, skipping the broadcasts.
+std::string nextReply(ViroDezaduClient& client) {
+  Message m;
+  while (client.receive(15000, &m) == 0) {
+    if (messageClass(m.number) == MessageClass::kReply)
+      return std::to_string(m.number) + " " + std::string(bodyText(m.body));
+  }
+  return "(nothing: " + std::to_string(client.lastError()) + ")";
+}
+
+TEST(BusyRequests, AQuestionDefersRequestsUntilItIsAnswered) {
+  GuiSession gui("busy-requests");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("busy-requests");
+  Broker broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(gui.start(dir, "demo.krv", {"-post"}, {broker.environment()}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  int trellisor = static_cast<int>(gui.pid());  // the broker grants a tool its process id
+
+  // Page rows on: the system is modified, so File > Open asks first.
+  gui.focus(win);
+  std::string before = gui.shot(win, "01-opened");
+  gui.keys("ctrl+p");
+  ASSERT_TRUE(gui.waitPicture(win, before, "02-modified"));
+  gui.keys("ctrl+o");
+  std::string question = gui.waitWindow("^Save Before Open$");
+  ASSERT_FALSE(question.empty()) << readFile(dir + "/trellisor.out");
+  gui.shot(question, "03-question");
+
+  // Sent in this order on one connection: the name and version request waits, the query that
+  // is allowed while busy is answered first.
+  ViroDezaduClient client;
+  ASSERT_GT(client.connect(2000, ""), 0);
+  ASSERT_EQ(client.sendTo(kToolNameAndVersion, wireBody(""), trellisor), 0);
+  ASSERT_EQ(client.sendTo(kSEGETSYSTEMFILENAME, wireBody("0 "), trellisor), 0);
+  EXPECT_EQ(nextReply(client), "5239 0 demo.krv ");
+  Process krvmsg;
+  ASSERT_TRUE(krvmsg.start({binary("krvmsg"), "send", "trellisor", "3165"}));
+  // The question is still there: nothing answered it.
+  EXPECT_FALSE(gui.waitWindow("^Save Before Open$").empty());
+
+  // Cancel: the waiting requests are served now, each once.
+  gui.focus(question);
+  gui.keys("Escape");
+  ASSERT_TRUE(gui.waitWindowGone("^Save Before Open$"));
+  std::string version = "0 Trellisor " + quoteString(versionText()) + " ";
+  EXPECT_EQ(nextReply(client), "3265 " + version);
+  std::string line;
+  ASSERT_TRUE(krvmsg.readLine(&line)) << krvmsg.readStderr(100);
+  EXPECT_EQ(line + " ", version);
+  EXPECT_EQ(krvmsg.wait(), 0);
+  ASSERT_EQ(client.sendTo(kSEISAVAILABLE, wireBody(""), trellisor), 0);
+  EXPECT_EQ(nextReply(client), "5217 0 ");
+  EXPECT_TRUE(gui.running());
+  client.disconnect();
+}
+
+}  // namespace
+}  // namespace krv::test
