@@ -163,12 +163,19 @@ SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std
   showStatus(texts::kStatusSaving);
   std::string reason;
   const std::string previousName = system_->systemFileName();
-  if (!saveSystemFile(*system_, path, &reason)) {
+  keptBack_.clear();
+  if (!saveSystemFile(*system_, path, &reason, &keptBack_)) {
     system_->setSystemFileName(previousName);  // a failed Save As leaves the system where it was
     *err = substituteArgs(texts::kCanNotSave, {path, reason});
     return SaveResult::kFailed;
   }
   showStatus(texts::kStatusSaved);
+  if (!keptBack_.empty()) {
+    std::string notes;
+    for (const std::string& note : keptBack_) notes += note + "\n";
+    log().print(notes, kLogWarning);
+    ui.showError("Trellisor", notes);
+  }
   modified_ = false;
   system_->setVersionChanged(false);
   if (hasDisplay_ && !writeWindowState(&reason))

@@ -82,6 +82,10 @@ class CurrentSystem {
   [[nodiscard]] SaveResult saveForViewing(const std::string& directory, UserInterface& ui,
                                           std::string* err);
 
+  // The files the last save left alone because they had not been read completely, one note
+  // each ("Group file ... not saved: it could not be read completely").
+  const std::vector<std::string>& keptBackBySave() const { return keptBack_; }
+
   bool isModified() const { return modified_; }
   void setModified(bool modified) { modified_ = modified; }
   bool isLinkFileModified() const { return linkFileModified_; }
@@ -121,6 +125,7 @@ class CurrentSystem {
   KWOutputStream* status_ = nullptr;
   WindowStateHooks* windowHooks_ = nullptr;
   bool hasDisplay_ = false;
+  std::vector<std::string> keptBack_;
   bool modified_ = false;
   bool linkFileModified_ = false;
   bool linkFileLoaded_ = false;

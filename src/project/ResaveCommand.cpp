@@ -23,6 +23,9 @@ int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutpu
     err.print(reason + "\n", kLogError);
     return 0;
   }
+  // Saved, but not everything: a script must not take this run for a whole migration.
+  bool whole = current.keptBackBySave().empty();
+  for (const std::string& note : current.keptBackBySave()) err.print(note + "\n", kLogError);
   // A link file that could not be read is left alone: writing the empty model would lose it.
   if (current.linkFileLoaded() &&
       !saveLinkFile(current.linkFileName(), current.links(), endpointPaths(current.system()),
@@ -31,7 +34,7 @@ int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutpu
               kLogError);
     return 0;
   }
-  return 2;
+  return whole ? 2 : 0;
 }
 
 }  // namespace krv

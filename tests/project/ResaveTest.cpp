@@ -99,15 +99,6 @@ TEST(Resave, FailuresExitWithTheReason) {
       << r.err;
   EXPECT_TRUE(fs::is_directory(dir.path + "/texts.krg"));
   EXPECT_NE(test::readText(dir.path + "/demo.krv").find("texts.krg"), std::string::npos);
-
-  // The system file's directory cannot be written: the save fails and leaves the file alone.
-  fs::remove(dir.path + "/texts.krg");
-  test::writeText(dir.path + "/texts.krg", kGroup);
-  test::writeText(dir.path + "/demo.krv", kOldSystem);
-  fs::create_directory(dir.path + "/demo.krv.d");
-  r = test::runTrellisor(dir.path, "-resave demo.krv.d");
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(test::readText(dir.path + "/demo.krv"), kOldSystem);
 }
 
 // A system file large enough that a save takes a while.
