@@ -117,7 +117,7 @@ class KWApp {
   static void setToolTypeLookup(std::function<int(std::string_view)> lookup);
 
   KWOutputStream& debugLog() { return *debugLog_; }
-  void setDebugLog(KWOutputStream* stream) { debugLog_ = stream ? stream : &nullLog_; }
+  void setDebugLog(KWOutputStream* stream) { debugLog_ = stream ? stream : &nullOutputStream(); }
   KWOutputStream& appLog() { return appLog_; }
 
   bool connectFlag() const { return connect_; }
@@ -137,14 +137,6 @@ class KWApp {
   std::vector<std::string> args_;
 
  private:
-  class NullStream final : public KWOutputStream {
-   public:
-    void append(std::string_view) override {}
-    void endLine(int) override {}
-    void clear() override {}
-    void writeLine(std::string_view) override {}
-  };
-
   static KWApp* instance_;
   std::unique_ptr<EventLoop> loop_;
   BrokerLink* broker_ = nullptr;
@@ -157,8 +149,7 @@ class KWApp {
   bool traceLibs_ = false;
   std::vector<BusyRecord> busy_;
   int busyOwner_ = 0;
-  NullStream nullLog_;
-  KWOutputStream* debugLog_ = &nullLog_;
+  KWOutputStream* debugLog_ = &nullOutputStream();
   KWAppLog appLog_;
 };
 

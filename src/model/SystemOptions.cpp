@@ -3,26 +3,17 @@
 #include <memory>
 
 namespace krv {
-namespace {
+void OptionSectionHandler::readLine(std::string_view key, std::string_view value,
+                                    KWOutputStream& warnings) {
+  if (onRead_) onRead_();
+  (void)record_.ReadOption(key, value, &warnings);
+}
 
-// Hands the lines of one section to an option record and asks it for the section's text.
-class OptionSection final : public SectionHandler {
- public:
-  explicit OptionSection(KRVOptions& record) : record_(record) {}
-  void readLine(std::string_view key, std::string_view value, KWOutputStream& warnings) override {
-    (void)record_.ReadOption(key, value, &warnings);
-  }
-  void write(std::string& out) const override {
-    std::string text;
-    record_.Write(text, true);
-    out += text;
-  }
-
- private:
-  KRVOptions& record_;
-};
-
-}  // namespace
+void OptionSectionHandler::write(std::string& out) const {
+  std::string text;
+  record_.Write(text, true);
+  out += text;
+}
 
 std::vector<KRVOptions*> SystemOptions::records() {
   return {&view,  &analyze, &h2sdl,    &cpp2sdl, &stateMatrix,
@@ -46,7 +37,8 @@ void SystemOptions::reset() {
 
 void SystemOptions::attach(KRVSystem& system) {
   for (KRVOptions* r : records())
-    system.registerSection(std::string(r->sectionName()), std::make_shared<OptionSection>(*r));
+    system.registerSection(std::string(r->sectionName()),
+                           std::make_shared<OptionSectionHandler>(*r));
   DirectoryOptions* dirs = &directories;
   system.setDirectorySettingsProvider([dirs] {
     return DirectorySettings{dirs->AbsolutePath, dirs->SourceDirectory, dirs->TargetDirectory};

@@ -1,6 +1,7 @@
 // The option records of one system, and the sections of its system file that hold them.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "model/KRVSystem.h"
@@ -13,6 +14,20 @@
 #include "options/ViewOptions.h"
 
 namespace krv {
+
+// Hands the lines of one section to an option record and asks it for the section's text;
+// onRead, when given, hears of every line read.
+class OptionSectionHandler final : public SectionHandler {
+ public:
+  explicit OptionSectionHandler(KRVOptions& record, std::function<void()> onRead = {})
+      : record_(record), onRead_(std::move(onRead)) {}
+  void readLine(std::string_view key, std::string_view value, KWOutputStream& warnings) override;
+  void write(std::string& out) const override;
+
+ private:
+  KRVOptions& record_;
+  std::function<void()> onRead_;
+};
 
 class SystemOptions {
  public:

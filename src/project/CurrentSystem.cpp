@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/AtomicFile.h"
+#include "app/PathNames.h"
 #include "app/Preferences.h"
 #include "app/StringCatalog.h"
 #include "links/LinkFile.h"
@@ -18,42 +19,11 @@ namespace krv {
 
 namespace {
 
-class DiscardStream final : public KWOutputStream {
- public:
-  void append(std::string_view) override {}
-  void endLine(int) override {}
-  void clear() override {}
-  void writeLine(std::string_view) override {}
-};
-
 std::string absolutePath(const std::string& path) {
   std::error_code ec;
   std::filesystem::path full = std::filesystem::absolute(path, ec);
   return ec ? path : full.lexically_normal().string();
 }
-
-std::string directoryOf(const std::string& path) {
-  return std::filesystem::path(path).parent_path().string();
-}
-
-// Reads [H2SDLOPTIONS] into its record and notes that the retired header import was asked for.
-class RetiredImportSection final : public SectionHandler {
- public:
-  RetiredImportSection(H2SDLOptions& record, bool& read) : record_(record), read_(read) {}
-  void readLine(std::string_view key, std::string_view value, KWOutputStream& warnings) override {
-    read_ = true;
-    (void)record_.ReadOption(key, value, &warnings);
-  }
-  void write(std::string& out) const override {
-    std::string text;
-    record_.Write(text, true);
-    out += text;
-  }
-
- private:
-  H2SDLOptions& record_;
-  bool& read_;
-};
 
 }  // namespace
 
@@ -62,9 +32,10 @@ CurrentSystem::CurrentSystem()
       options_(std::make_unique<SystemOptions>()),
       links_(std::make_unique<LinkModel>()) {
   options_->attach(*system_);
-  system_->registerSection(
-      std::string(options_->h2sdl.sectionName()),
-      std::make_shared<RetiredImportSection>(options_->h2sdl, retiredImportRead_));
+  // [H2SDLOPTIONS] is read as ever, and noted: the header import it steers is retired.
+  system_->registerSection(std::string(options_->h2sdl.sectionName()),
+                           std::make_shared<OptionSectionHandler>(
+                               options_->h2sdl, [this] { retiredImportRead_ = true; }));
   linksSection_ = installLinksSection(*system_, *links_);
 }
 
@@ -75,10 +46,7 @@ CurrentSystem& CurrentSystem::instance() {
   return current;
 }
 
-KWOutputStream& CurrentSystem::log() {
-  static DiscardStream discard;
-  return log_ ? *log_ : discard;
-}
+KWOutputStream& CurrentSystem::log() { return log_ ? *log_ : nullOutputStream(); }
 
 void CurrentSystem::showStatus(std::string_view text) {
   if (status_) status_->print(std::string(text) + "\n");

@@ -1,6 +1,6 @@
 #include "project/QuestionDriver.h"
 
-#include <unistd.h>
+#include "app/PathNames.h"
 
 #include "app/StringCatalog.h"
 
@@ -138,10 +138,7 @@ bool QuestionDriver::finish(SaveResult result, const std::string& err) {
 // Where a file dialog starts: the system file's directory, else the working directory.
 std::string QuestionDriver::startDirectory() const {
   const std::string& path = current_.systemFileName();
-  size_t slash = path.rfind('/');
-  if (slash != std::string::npos) return path.substr(0, slash);
-  char buffer[4096];
-  return getcwd(buffer, sizeof buffer) ? buffer : ".";
+  return path.empty() ? currentDirectory() : directoryOf(path);
 }
 
 }  // namespace krv

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "app/AtomicFile.h"
@@ -208,9 +209,13 @@ int resaveWithFault(const std::string& path, Fault fault) {
 TEST(Resave, FaultAtEachStepOfEachWriteLeavesOldOrNewFiles) {
   test::ScratchDir dir;
   const std::vector<std::string> files = {"demo.krv", "texts.krg", "demo.sli"};
+  // The system file records the group file's time, which moves with the second the group
+  // file was written in: a whole save is any save with its own time stamp.
   auto snapshot = [&] {
     std::vector<std::string> texts;
-    for (const std::string& f : files) texts.push_back(test::readText(dir.path + "/" + f));
+    for (const std::string& f : files)
+      texts.push_back(std::regex_replace(test::readText(dir.path + "/" + f),
+                                         std::regex("( 38 Texts texts.krg 0 )[0-9]+"), "$1T"));
     return texts;
   };
   writeOldSystem(dir.path);
