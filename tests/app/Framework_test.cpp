@@ -67,47 +67,7 @@ TEST(Timers, IdsGrowByOne) {
   EXPECT_EQ(b.id(), a.id() + 1);
 }
 
-TEST(PollLoop, ServesTimersBeforeInputsAndIdleLast) {
-  PollLoop loop;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "x", 1), 1);
-  std::string order;
-  loop.addIdle([&] {
-    order += "I";
-    return true;
-  });
-  LoopHandle in = loop.addInput(fds[0], [&] {
-    char c;
-    ASSERT_EQ(read(fds[0], &c, 1), 1);
-    order += "R";
-  });
-  loop.addTimeout(0, [&] { order += "T"; });
-  int served = 0;
-  loop.setAfterEachHook([&] { ++served; });
-  ASSERT_TRUE(loop.runUntil([&] { return order.size() >= 3; }));
-  EXPECT_EQ(order, "TRI");
-  EXPECT_EQ(served, 3);
-  loop.removeInput(in);
-  close(fds[0]);
-  close(fds[1]);
-}
-
-TEST(PollLoop, NestedRunsAndQuit) {
-  PollLoop loop;
-  bool inner = false;
-  loop.addTimeout(1, [&] {
-    bool done = false;
-    loop.addTimeout(1, [&] { done = true; });
-    ASSERT_TRUE(loop.runUntil([&] { return done; }));
-    inner = true;
-    loop.quit();
-  });
-  ASSERT_TRUE(loop.runUntil(nullptr));
-  EXPECT_TRUE(inner);
-  EXPECT_TRUE(loop.quitting());
-}
-
+// The loop contract both loops share is in support/EventLoopContract.h.
 TEST(PollLoop, NothingToWaitForIsAnError) {
   PollLoop loop;
   EXPECT_FALSE(loop.runUntil(nullptr));

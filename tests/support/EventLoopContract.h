@@ -50,7 +50,7 @@ TEST_P(EventLoopContract, ServesTimersThenInputsThenIdle) {
   loop().setAfterEachHook([&] { ++served; });
   ASSERT_TRUE(loop().runUntil([&] { return order.size() >= 3; }));
   EXPECT_EQ(order, "TRI");
-  EXPECT_GE(served, 3);
+  EXPECT_EQ(served, 3);
   loop().setAfterEachHook(nullptr);
   loop().removeInput(in);
 }
