@@ -69,9 +69,9 @@ class Reader {
       : system_(system), mode_(mode), log_(log) {}
   bool run(std::string_view text, std::string* messages, int* status);
   void readSections(LineReader& lines, std::string_view line, bool have);
+  bool readHeader(LineReader& lines, std::string* messages, bool* reported);
 
  private:
-  bool readHeader(LineReader& lines, std::string* messages, bool* reported);
   bool skipSection(LineReader& lines, std::string_view* line);
   bool readOptions(const SectionInfo& info, LineReader& lines, std::string_view* line);
   bool readDrives(LineReader& lines, std::string_view* line);
@@ -543,6 +543,17 @@ bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
   mode.isMain = isMainSystem;
   Reader reader(system, mode, log);
   return reader.run(text, messages, status);
+}
+
+bool hasSystemFileHeader(std::string_view text, std::string* messages) {
+  KRVSystem scratch;
+  Reader reader(scratch, ReadMode{false, false, false, false}, nullOutputStream());
+  LineReader lines(text);
+  std::string said;
+  bool reported = false;
+  if (reader.readHeader(lines, &said, &reported)) return true;
+  if (messages) *messages += said;
+  return false;
 }
 
 bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,

@@ -36,6 +36,10 @@ enum SystemReadStatus : int {
 [[nodiscard]] bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
                                   KWOutputStream& log, std::string* messages, int* status);
 
+// Whether text has the header a system file starts with (anything before it is skipped); when
+// not, the reason (2284) is appended to *messages. Reads nothing else.
+[[nodiscard]] bool hasSystemFileHeader(std::string_view text, std::string* messages = nullptr);
+
 // Reads a system file from disk (the system's file name is set to path, made absolute).
 // On a file that cannot be opened, *messages gets the reason and *status kReadNoHeader.
 [[nodiscard]] bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,

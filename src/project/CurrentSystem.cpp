@@ -82,12 +82,21 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   const std::string full = absolutePath(path);
   log().print(substituteArgs(texts::kOpeningSystem, {full}));
   if (!interactive) showStatus(substituteArgs(texts::kStatusOpening, {full}));
+  // The file is read and its header looked at before the open system is let go of: a mistyped
+  // path or a file of another kind leaves the user's system as it was.
+  std::string text, messages;
+  if (!readWholeFile(full, &text, &messages) || !hasSystemFileHeader(text, &messages)) {
+    log().print(messages + "\n");
+    *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
+                       : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
+    return false;
+  }
   resetContents();
   options_->directories.BaseDirectory = directoryOf(full);
+  system_->setSystemFileName(full);
 
-  std::string messages;
   int status = kReadNoHeader;
-  if (!loadSystemFile(full, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
+  if (!readSystemFile(text, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
     log().print(messages);
     resetContents();
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})

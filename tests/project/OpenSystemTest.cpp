@@ -168,6 +168,34 @@ TEST(OpenSystem, UnreadableSystemFileFails) {
   EXPECT_EQ(current.systemFileName(), "");
 }
 
+// A mistyped path or a file of another kind fails to open and leaves the open system whole:
+// its file name, tree, modified state and options, and the reason is in the log.
+TEST(OpenSystem, FailedOpenKeepsTheOpenSystem) {
+  test::ScratchDir dir;
+  fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+  test::writeText(dir.path + "/other.krv", "no header here\n");
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  std::string err;
+  ASSERT_TRUE(current.openSystem(dir.path + "/demo.krv", true, &err)) << err;
+  current.options().view.Scale = 150;
+  current.setModified(true);
+  const size_t roots = current.roots().size();
+  for (const std::string& path : {dir.path + "/demo.krvx", dir.path + "/other.krv", dir.path}) {
+    log.clear();
+    for (bool interactive : {true, false}) {
+      EXPECT_FALSE(current.openSystem(path, interactive, &err)) << path;
+      EXPECT_EQ(current.systemFileName(), dir.path + "/demo.krv") << path;
+      EXPECT_EQ(current.roots().size(), roots) << path;
+      EXPECT_TRUE(current.isModified()) << path;
+      EXPECT_EQ(current.options().view.Scale, 150) << path;
+    }
+    EXPECT_NE(log.str().find(path), std::string::npos) << log.str();
+  }
+  EXPECT_NE(log.str().find("Is a directory"), std::string::npos) << log.str();
+}
+
 }  // namespace
 }  // namespace krv
 
