@@ -104,25 +104,31 @@ SaveResult CurrentSystem::saveForViewing(const std::string& directory, UserInter
     std::string to = (fs::path(target) / freeName(expandDollarPath(group.path), taken)).string();
     redirect.point(group, to);
   }
-  for (KRVNode* top : groupTops) {
-    std::string reason, to = top->group()->path;
-    if (!writeFileAtomically(to, writeGroupFile(system, *top), &reason) ||
-        ::chmod(to.c_str(), kReadOnly) != 0) {
-      if (reason.empty()) reason = std::error_code(errno, std::generic_category()).message();
-      *err = substituteArgs(texts::kCanNotSave, {to, reason});
-      return SaveResult::kFailed;
-    }
-  }
-  const std::string original = system.systemFileName();
+  // The copy's group files and system file name the copies relative to the copy's own place,
+  // so both are made while the system carries the copy's name.
   const std::string copyPath = (fs::path(target) / systemName).string();
-  system.setSystemFileName(copyPath);
-  std::string text = writeSystemFile(system), reason;
-  system.setSystemFileName(original);
-  if (!writeFileAtomically(copyPath, text, &reason) || ::chmod(copyPath.c_str(), kReadOnly) != 0) {
+  class Renamed {
+   public:
+    Renamed(KRVSystem& s, const std::string& name) : s_(s), original_(s.systemFileName()) {
+      s_.setSystemFileName(name);
+    }
+    ~Renamed() { s_.setSystemFileName(original_); }
+
+   private:
+    KRVSystem& s_;
+    std::string original_;
+  } renamed(system, copyPath);
+  auto writeReadOnly = [&](const std::string& to, const std::string& text) {
+    std::string reason;
+    if (writeFileAtomically(to, text, &reason) && ::chmod(to.c_str(), kReadOnly) == 0) return true;
     if (reason.empty()) reason = std::error_code(errno, std::generic_category()).message();
-    *err = substituteArgs(texts::kCanNotSave, {copyPath, reason});
-    return SaveResult::kFailed;
-  }
+    *err = substituteArgs(texts::kCanNotSave, {to, reason});
+    return false;
+  };
+  for (KRVNode* top : groupTops)
+    if (!writeReadOnly(top->group()->path, writeGroupFile(system, *top)))
+      return SaveResult::kFailed;
+  if (!writeReadOnly(copyPath, writeSystemFile(system))) return SaveResult::kFailed;
   return SaveResult::kSaved;
 }
 
