@@ -247,7 +247,10 @@ int Broker::run() {
     if (tcpFd_ >= 0 && fds[2].revents) accept(tcpFd_, false);
     for (std::size_t i = firstClient; i < fds.size(); ++i) {
       Client& c = *owners[i - firstClient];
-      if (c.closing && c.fd < 0) continue;
+      if (c.closing && (fds[i].revents & (POLLHUP | POLLERR))) {
+        releaseOutput(c);  // the peer is gone: its last words have nobody to read them
+        continue;
+      }
       if (fds[i].revents & POLLOUT) writeTo(c);
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(c);
     }
