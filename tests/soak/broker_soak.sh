@@ -2,8 +2,9 @@
 # Soak test of the broker, run by hand (not part of CTest):
 #   tests/soak/broker_soak.sh [SECONDS] [BINDIR]
 # Drives one virodezadu for SECONDS (default 600) with CLIENTS (default 50) clients that connect,
-# send, broadcast, start tools, stall (stopped listeners), get killed and disconnect at random,
-# while a `trellisor -post -nographics` answers `krvmsg send trellisor 3165` throughout.
+# send, broadcast, start tools, stall (stopped listeners), get killed, stop half way through the
+# handshake or a message (over the broker's TCP port, with and without its token) and disconnect
+# at random, while a `trellisor -post -nographics` answers `krvmsg send trellisor 3165` throughout.
 # Reports the broker's RSS at start and end, the slowest reply, and whether anything crashed.
 # Exit status 0 when the broker and Trellisor lived through it and every reply came.
 # Everything runs in a private socket directory over the Unix socket; every loop ends at the
@@ -29,18 +30,19 @@ echo "sdle 0 true" >"$WORK/tools.cfg"
 rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo "?"; }
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 
-"$BIN/virodezadu" -config "$WORK/tools.cfg" >"$WORK/broker.out" 2>"$WORK/broker.err" &
+"$BIN/virodezadu" -config "$WORK/tools.cfg" -port 0 -handshake 5 -verbose >"$WORK/broker.out" 2>"$WORK/broker.err" &
 BROKER=$!
 for _ in $(seq 100); do
   [[ -s $WORK/broker.out ]] && break
   sleep 0.05
 done
-if ! read -r _ BROKER_PID _ _ <"$WORK/broker.out" || [[ $BROKER_PID != "$BROKER" ]]; then
+if ! read -r _ BROKER_PID PORT _ <"$WORK/broker.out" || [[ $BROKER_PID != "$BROKER" ]]; then
   echo "broker_soak: the broker did not start" >&2
   cat "$WORK/broker.err" >&2
   exit 1
 fi
 export POSTPID=$BROKER
+TOKEN=$(cat "$WORK/.krvtcp$PORT")
 
 "$BIN/trellisor" -post -nographics >"$WORK/trellisor.out" 2>"$WORK/trellisor.err" &
 TRELLISOR=$!
@@ -67,7 +69,7 @@ client() {
   local n=$1 replies=$WORK/replies.$1 faults=$WORK/faults.$1
   RANDOM=$((n * 7919 + $$))
   while (($(date +%s) < END)); do
-    case $((RANDOM % 10)) in
+    case $((RANDOM % 12)) in
       0 | 1 | 2)  # the request Trellisor serves; its round trip is the figure that matters
         local t0 out rc
         t0=$(now_ms)
@@ -112,6 +114,31 @@ client() {
         printf 'send trellisor SELOCK\nsend trellisor SEUNLOCK\n' |
           timeout 30 "$BIN/krvmsg" session >/dev/null 2>&1
         ;;
+      10)  # over TCP: nothing, a wrong token, or the token alone; then silence past the deadline
+        local fd
+        if exec {fd}<>"/dev/tcp/127.0.0.1/$PORT"; then
+          case $((RANDOM % 3)) in
+            1) printf '%032d\n' 0 >&"$fd" ;;
+            2) printf '%s\n' "$TOKEN" >&"$fd" ;;
+          esac
+          sleep $((RANDOM % 8 + 1))
+          exec {fd}>&-
+        fi 2>/dev/null
+        ;;
+      11)  # over TCP: the handshake, then 64 KiB of a 1 MiB broadcast, a pause, and gone
+        local fd
+        if exec {fd}<>"/dev/tcp/127.0.0.1/$PORT"; then
+          {
+            printf '%s\n' "$TOKEN"
+            printf '\x00\x00\x04\x57\x00\x00\x00\x05%012d' 0 | tr 0 '\0'
+            printf '2000\0'
+            printf '\x00\x00\x0b\xb9\x00\x10\x00\x00%012d' 0 | tr 0 '\0'
+            head -c 65536 /dev/zero
+          } >&"$fd"
+          sleep $((RANDOM % 3 + 1))
+          exec {fd}>&-
+        fi 2>/dev/null
+        ;;
     esac
     sleep 0.$((RANDOM % 5))
   done
@@ -150,6 +177,8 @@ FAULTS=$(cat "$WORK"/faults.* 2>/dev/null | wc -l)
 echo "broker RSS: start ${RSS_START} KiB, end ${RSS_END} KiB, highest sampled ${MAX_RSS} KiB"
 echo "trellisor 3165 replies: ${REPLIES}, slowest ${SLOWEST:-?} ms"
 echo "faults: ${FAULTS}"
+echo "clients the broker dropped, by reason:"
+sed -n 's/^virodezadu: dropping client [0-9]*: //p' "$WORK/broker.err" | sort | uniq -c | sort -rn | head -8
 if ((FAULTS > 0)); then
   cat "$WORK"/faults.* | sort | uniq -c | sort -rn | head -10
   STATUS=1
