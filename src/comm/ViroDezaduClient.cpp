@@ -1,9 +1,11 @@
 #include "comm/ViroDezaduClient.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -50,6 +52,39 @@ int pollFor(int fd, int ms) {
     int n = ::poll(&p, 1, wait);
     if (n >= 0 || errno != EINTR) return n;
   }
+}
+
+// Over TCP the broker cannot see who connects, so the first thing sent is its secret: POSTTOKEN,
+// else the token file the broker wrote beside its socket (readable only by its user).
+bool sendTcpToken(int fd, int port) {
+  std::string token;
+  if (const char* t = std::getenv("POSTTOKEN"); t && *t) {
+    token = t;
+  } else {
+    std::string dir;
+    if (!brokerSocketDirectory(&dir)) return false;
+    std::string path = dir + "/.krvtcp" + std::to_string(port);
+    int tf = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (tf < 0) return false;
+    struct stat st {};
+    char buf[128];
+    ssize_t n = (::fstat(tf, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
+                    ? ::read(tf, buf, sizeof buf)
+                    : -1;
+    ::close(tf);
+    if (n <= 0) return false;
+    token.assign(buf, static_cast<std::size_t>(n));
+    token.erase(std::min(token.size(), token.find('\n')));
+  }
+  token.push_back('\n');
+  std::size_t done = 0;
+  while (done < token.size()) {
+    ssize_t n = ::send(fd, token.data() + done, token.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 std::string absoluteProgramPath(std::string_view path) {
@@ -192,6 +227,10 @@ int ViroDezaduClient::connect(int toolType, std::string_view programPath, KWOutp
   if (openAndConnect(warnings) < 0) {
     closeSocket();
     return -1;
+  }
+  if (tcp_ && !sendTcpToken(fd_, port_)) {
+    closeSocket();
+    return fail(1008);
   }
   if (!tcp_) {
     ucred cred{};

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -26,7 +27,13 @@
 namespace krv {
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Above this a drained output queue gives its memory back instead of keeping it for later.
+constexpr std::size_t kKeptOutput = 1024 * 1024;
 constexpr const char* kHandshakeText = "virodezadu";
+constexpr std::size_t kTokenBytes = 16;  // sent as hex plus a newline
+constexpr std::size_t kTokenLine = 2 * kTokenBytes + 1;
+// How long a dropped client may take to read its last words (a 1017 notice).
+constexpr auto kLastWords = std::chrono::seconds(2);
 int gSignalWrite = -1;
 
 void onSignal(int sig) {
@@ -45,7 +52,9 @@ Broker::~Broker() {
   for (auto& [fd, c] : clients_) ::close(fd);
   if (unixFd_ >= 0) ::close(unixFd_);
   if (tcpFd_ >= 0) ::close(tcpFd_);
+  if (spareFd_ >= 0) ::close(spareFd_);
   if (!socketPath_.empty()) ::unlink(socketPath_.c_str());
+  if (!tokenPath_.empty()) ::unlink(tokenPath_.c_str());
   for (int fd : signalPipe_)
     if (fd >= 0) ::close(fd);
   gSignalWrite = -1;
@@ -54,6 +63,95 @@ Broker::~Broker() {
 void Broker::log(std::string_view text) const {
   if (!opt_.verbose) return;
   std::fprintf(stderr, "virodezadu: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void Broker::warn(std::string_view text) const {
+  std::fprintf(stderr, "virodezadu: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+bool Broker::bindUnix(std::string* err) {
+  sockaddr_un un{};
+  un.sun_family = AF_UNIX;
+  socketPath_.copy(un.sun_path, socketPath_.size());
+  for (int attempt = 0;; ++attempt) {
+    mode_t old = ::umask(077);
+    int rc = ::bind(unixFd_, reinterpret_cast<sockaddr*>(&un), sizeof un);
+    ::umask(old);
+    if (rc == 0) return true;
+    if (errno != EADDRINUSE || attempt > 0) break;
+    // A file of our name: a socket of ours that nobody answers is left from a broker that
+    // crashed with our pid, and goes; anything else is not ours to remove.
+    struct stat st {};
+    if (::lstat(socketPath_.c_str(), &st) != 0) continue;
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != ::getuid()) {
+      *err = socketPath_ +
+             (S_ISSOCK(st.st_mode) ? ": a socket of user " + std::to_string(st.st_uid)
+                                   : std::string(": not a socket")) +
+             " is in the way; not removed. Set krvtmp to a directory of your own.";
+      return false;
+    }
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool answered =
+        probe >= 0 && ::connect(probe, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0;
+    bool refused = !answered && errno == ECONNREFUSED;
+    if (probe >= 0) ::close(probe);
+    if (!refused) {
+      *err = socketPath_ + ": in use by a running process";
+      return false;
+    }
+    log("removing the stale socket " + socketPath_);
+    ::unlink(socketPath_.c_str());
+  }
+  *err = sysError(socketPath_.c_str());
+  return false;
+}
+
+bool Broker::writeToken(std::string* err) {
+  unsigned char raw[kTokenBytes];
+  std::size_t got = 0;
+  while (got < sizeof raw) {
+    ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *err = sysError("getrandom");
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  token_.clear();
+  for (unsigned char b : raw) {
+    token_.push_back(kHex[b >> 4]);
+    token_.push_back(kHex[b & 15]);
+  }
+  // Named after the port, so that a client that knows only the port finds it.
+  std::string path = opt_.socketDir + "/.krvtcp" + std::to_string(tcpPort_);
+  int fd = -1;
+  for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+    // We hold the port now, so an own file of its name was left by a broker that is gone.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+      *err = path + ": not our file; not removed. Set krvtmp to a directory of your own.";
+      return false;
+    }
+    ::unlink(path.c_str());
+  }
+  if (fd < 0) {
+    *err = sysError(path.c_str());
+    return false;
+  }
+  std::string line = token_ + "\n";
+  bool ok = ::fchmod(fd, 0600) == 0 &&
+            ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  tokenPath_ = path;
+  if (!ok) {
+    *err = sysError(path.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool Broker::open(std::string* err) {
@@ -69,22 +167,26 @@ bool Broker::open(std::string* err) {
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::sigaction(sig, &sa, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
+  spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+
   socketPath_ = opt_.socketDir + "/.krv" + std::to_string(::getpid());
-  sockaddr_un un{};
-  un.sun_family = AF_UNIX;
-  if (socketPath_.size() >= sizeof un.sun_path) {
+  if (socketPath_.size() >= sizeof(sockaddr_un::sun_path)) {
     *err = socketPath_ + ": path too long for a socket";
     socketPath_.clear();
     return false;
   }
-  socketPath_.copy(un.sun_path, socketPath_.size());
   unixFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  mode_t old = ::umask(077);
-  int rc = unixFd_ < 0 ? -1 : ::bind(unixFd_, reinterpret_cast<sockaddr*>(&un), sizeof un);
-  ::umask(old);
-  if (rc != 0 || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(unixFd_, 128) != 0) {
+  if (unixFd_ < 0) {
+    *err = sysError("socket");
+    socketPath_.clear();
+    return false;
+  }
+  if (!bindUnix(err)) {
+    socketPath_.clear();  // not ours to remove
+    return false;
+  }
+  if (::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(unixFd_, 128) != 0) {
     *err = sysError(socketPath_.c_str());
-    if (rc != 0) socketPath_.clear();  // not ours to remove
     return false;
   }
   if (opt_.port < 0) return true;
@@ -107,6 +209,8 @@ bool Broker::open(std::string* err) {
     return false;
   }
   tcpPort_ = ntohs(in.sin_port);
+  // Anyone on the machine can reach the port: only who can read the token file gets in.
+  if (!writeToken(err)) return false;
   // Tools the broker starts find it through these.
   ::setenv("POSTPID", std::to_string(::getpid()).c_str(), 1);
   return true;
@@ -121,9 +225,11 @@ int Broker::run() {
   while (!stop_) {
     fds.clear();
     owners.clear();
+    // While descriptors are short and no spare is left, new connections wait in the backlog.
+    short listenEv = Clock::now() < acceptPausedUntil_ ? 0 : POLLIN;
     fds.push_back({signalPipe_[0], POLLIN, 0});
-    fds.push_back({unixFd_, POLLIN, 0});
-    if (tcpFd_ >= 0) fds.push_back({tcpFd_, POLLIN, 0});
+    fds.push_back({unixFd_, listenEv, 0});
+    if (tcpFd_ >= 0) fds.push_back({tcpFd_, listenEv, 0});
     std::size_t firstClient = fds.size();
     for (auto& [fd, c] : clients_) {
       short ev = c->closing ? 0 : POLLIN;
@@ -131,7 +237,7 @@ int Broker::run() {
       fds.push_back({fd, ev, 0});
       owners.push_back(c.get());
     }
-    if (::poll(fds.data(), fds.size(), -1) < 0) {
+    if (::poll(fds.data(), fds.size(), pollTimeout()) < 0) {
       if (errno == EINTR) continue;
       std::perror("virodezadu: poll");
       return 1;
@@ -141,20 +247,50 @@ int Broker::run() {
     if (tcpFd_ >= 0 && fds[2].revents) accept(tcpFd_, false);
     for (std::size_t i = firstClient; i < fds.size(); ++i) {
       Client& c = *owners[i - firstClient];
-      if (c.closing && c.fd < 0) continue;
+      if (c.closing && (fds[i].revents & (POLLHUP | POLLERR))) {
+        releaseOutput(c);  // the peer is gone: its last words have nobody to read them
+        continue;
+      }
       if (fds[i].revents & POLLOUT) writeTo(c);
       if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) readFrom(c);
     }
+    expire();
     removeClosed();
   }
   return 0;
 }
 
+int Broker::pollTimeout() const {
+  Clock::time_point now = Clock::now();
+  Clock::time_point next = Clock::time_point::max();
+  if (acceptPausedUntil_ > now) next = acceptPausedUntil_;
+  for (auto& [fd, c] : clients_)
+    if ((c->closing || (!c->connected && opt_.handshakeSeconds > 0)) && c->deadline < next)
+      next = c->deadline;
+  if (next == Clock::time_point::max()) return -1;
+  if (next <= now) return 0;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+  return static_cast<int>(std::min<long long>(ms, 60000));
+}
+
+void Broker::expire() {
+  Clock::time_point now = Clock::now();
+  for (auto& [fd, c] : clients_) {
+    if (now < c->deadline) continue;
+    if (c->closing) {
+      releaseOutput(*c);  // the last words were not taken in time
+    } else if (!c->connected && opt_.handshakeSeconds > 0) {
+      drop(*c, "no handshake in time");
+    }
+  }
+}
+
 void Broker::reapChildren() {
   unsigned char buf[64];
-  while (::read(signalPipe_[0], buf, sizeof buf) > 0) {
-    for (unsigned char sig : buf) {
-      if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP) stop_ = true;
+  ssize_t n;
+  while ((n = ::read(signalPipe_[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == SIGTERM || buf[i] == SIGINT || buf[i] == SIGHUP) stop_ = true;
     }
   }
   int ws = 0;
@@ -165,9 +301,30 @@ void Broker::reapChildren() {
 void Broker::accept(int listenFd, bool local) {
   for (;;) {
     int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno != EMFILE && errno != ENFILE) return;
+      if (!outOfDescriptors_)
+        warn("out of file descriptors: new connections are closed until some end");
+      outOfDescriptors_ = true;
+      // Accept with the spare descriptor and close at once: the client learns now, instead of
+      // waiting in the backlog while poll reports the listening socket ready for ever.
+      if (spareFd_ >= 0) {
+        ::close(spareFd_);
+        int doomed = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (doomed >= 0) ::close(doomed);
+        spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (doomed >= 0 && spareFd_ >= 0) continue;
+      }
+      acceptPausedUntil_ = Clock::now() + std::chrono::milliseconds(200);
+      return;
+    }
+    if (outOfDescriptors_) warn("accepting connections again");
+    outOfDescriptors_ = false;
+    if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto c = std::make_unique<Client>();
     c->fd = fd;
+    c->deadline = Clock::now() + std::chrono::seconds(opt_.handshakeSeconds);
     if (local) {
       ucred cred{};
       socklen_t len = sizeof cred;
@@ -181,39 +338,115 @@ void Broker::accept(int listenFd, bool local) {
     } else {
       int one = 1;
       ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      c->needToken = true;
     }
     clients_[fd] = std::move(c);
   }
 }
 
-void Broker::readFrom(Client& c) {
-  if (c.inBegin == c.inEnd) c.inBegin = c.inEnd = 0;
-  if (c.inEnd == c.in.size() && c.inBegin > 0) {
-    std::memmove(c.in.data(), c.in.data() + c.inBegin, c.inEnd - c.inBegin);
-    c.inEnd -= c.inBegin;
-    c.inBegin = 0;
+void Broker::reserveInput(Client& c, std::size_t want) {
+  std::size_t live = c.inEnd - c.inBegin;
+  if (c.inCap >= want && c.in) {
+    std::memmove(c.in.get(), c.in.get() + c.inBegin, live);
+  } else {
+    // Exactly what the message needs: doubling would hold twice a large message.
+    auto bigger = std::make_unique_for_overwrite<char[]>(want);
+    if (live > 0) std::memcpy(bigger.get(), c.in.get() + c.inBegin, live);
+    pendingBytes_ += want - c.inCap;
+    c.in = std::move(bigger);
+    c.inCap = want;
   }
-  // Grows only while one message is larger than what is held; the length check bounds it.
-  if (c.inEnd == c.in.size()) c.in.resize(std::max(kReadChunk, c.in.size() * 2));
-  ssize_t n = ::recv(c.fd, c.in.data() + c.inEnd, c.in.size() - c.inEnd, 0);
+  c.inBegin = 0;
+  c.inEnd = live;
+}
+
+void Broker::releaseInput(Client& c) {
+  pendingBytes_ -= c.inCap;
+  c.in.reset();
+  c.inCap = c.inBegin = c.inEnd = 0;
+  c.unfinishedSince = 0;
+}
+
+void Broker::releaseOutput(Client& c) {
+  std::string().swap(c.out);
+  c.outBegin = 0;
+}
+
+void Broker::boundPending() {
+  // Clients that each send all but the end of a large message must not add up without limit.
+  while (pendingBytes_ > opt_.maxPending) {
+    Client* oldest = nullptr;
+    for (auto& [fd, c] : clients_)
+      if (!c->closing && c->inCap > 0 && (!oldest || c->unfinishedSince < oldest->unfinishedSince))
+        oldest = c.get();
+    if (!oldest) return;
+    drop(*oldest, "unfinished messages over the limit");
+  }
+}
+
+bool Broker::checkToken(Client& c) {
+  if (c.inEnd - c.inBegin < kTokenLine) return false;
+  std::string_view got(c.in.get() + c.inBegin, kTokenLine);
+  unsigned char diff = got.back() == '\n' ? 0 : 1;
+  for (std::size_t i = 0; i < token_.size(); ++i)
+    diff |= static_cast<unsigned char>(got[i] ^ token_[i]);
+  if (diff != 0) {
+    drop(c, "wrong token");
+    return false;
+  }
+  c.inBegin += kTokenLine;
+  c.needToken = false;
+  return true;
+}
+
+void Broker::readFrom(Client& c) {
+  if (c.closing) return;
+  std::size_t want = kReadChunk;
+  if (!c.needToken && c.inEnd - c.inBegin >= kHeaderSize) {
+    // What is held is the start of one message whose length was accepted already.
+    MessageHeader h = decodeHeader(std::span<const std::uint8_t, kHeaderSize>(
+        reinterpret_cast<const std::uint8_t*>(c.in.get() + c.inBegin), kHeaderSize));
+    want = std::max(want, kHeaderSize + static_cast<std::size_t>(h.length));
+  }
+  bool wasEmpty = c.inEnd == c.inBegin;
+  if (c.inCap - c.inBegin < want || c.inEnd == c.inCap) reserveInput(c, want);
+  ssize_t n = ::recv(c.fd, c.in.get() + c.inEnd, c.inCap - c.inEnd, 0);
   if (n <= 0) {
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (wasEmpty) releaseInput(c);
+      return;
+    }
     drop(c, n == 0 ? "closed" : std::strerror(errno));
     return;
   }
+  if (wasEmpty) c.unfinishedSince = ++unfinishedSeq_;
   c.inEnd += static_cast<std::size_t>(n);
+  if (c.needToken && !checkToken(c)) {
+    if (!c.closing) boundPending();
+    return;
+  }
+  bool handled = false;
   while (!c.closing && c.inEnd - c.inBegin >= kHeaderSize) {
     MessageHeader h = decodeHeader(std::span<const std::uint8_t, kHeaderSize>(
-        reinterpret_cast<const std::uint8_t*>(c.in.data() + c.inBegin), kHeaderSize));
+        reinterpret_cast<const std::uint8_t*>(c.in.get() + c.inBegin), kHeaderSize));
     if (h.length > opt_.maxMessage) {
       opFailed(c, h.message, 1017, h.receiver);
-      drop(c, "message too large");
+      drop(c, "message too large", true);
       return;
     }
     if (c.inEnd - c.inBegin - kHeaderSize < h.length) break;
-    std::string_view body(c.in.data() + c.inBegin + kHeaderSize, h.length);
+    std::string_view body(c.in.get() + c.inBegin + kHeaderSize, h.length);
     c.inBegin += kHeaderSize + h.length;
     handle(c, h, body);
+    handled = true;
+  }
+  if (c.closing) return;
+  // Memory is held only for what is unfinished.
+  if (c.inBegin == c.inEnd) {
+    releaseInput(c);
+  } else {
+    if (handled) c.unfinishedSince = ++unfinishedSeq_;
+    boundPending();
   }
 }
 
@@ -221,16 +454,27 @@ void Broker::writeTo(Client& c) {
   while (c.out.size() > c.outBegin) {
     ssize_t n = ::send(c.fd, c.out.data() + c.outBegin, c.out.size() - c.outBegin, MSG_NOSIGNAL);
     if (n < 0) {
-      if (errno == EAGAIN || errno == EINTR) return;
-      c.out.clear();
-      c.outBegin = 0;
+      if (errno == EAGAIN || errno == EINTR) break;
+      releaseOutput(c);
       drop(c, std::strerror(errno));
       return;
     }
     c.outBegin += static_cast<std::size_t>(n);
   }
-  c.out.clear();
-  c.outBegin = 0;
+  if (c.outBegin == c.out.size()) {
+    if (c.out.capacity() > kKeptOutput) {
+      releaseOutput(c);
+    } else {
+      c.out.clear();
+      c.outBegin = 0;
+    }
+  } else if (c.outBegin >= kReadChunk && c.outBegin * 2 >= c.out.size()) {
+    // A reader that never quite catches up must not make the queue grow by all it was sent.
+    c.out.erase(0, c.outBegin);
+    c.outBegin = 0;
+    if (c.out.capacity() > kKeptOutput && c.out.capacity() > 4 * c.out.size())
+      c.out.shrink_to_fit();
+  }
 }
 
 void Broker::queueRaw(Client& c, const MessageHeader& h, std::string_view body) {
@@ -278,10 +522,17 @@ void Broker::fanOut(const Client* except, const MessageHeader& h, std::string_vi
   for (Client* t : targets) queueRaw(*t, h, body);
 }
 
-void Broker::drop(Client& c, std::string_view why) {
+void Broker::drop(Client& c, std::string_view why, bool lastWords) {
   if (c.closing) return;
   c.closing = true;
   log("dropping client " + std::to_string(c.id) + ": " + std::string(why));
+  // The socket and the buffers go at once (in removeClosed), not when the peer gets round to it.
+  releaseInput(c);
+  if (lastWords) {
+    c.deadline = Clock::now() + kLastWords;
+  } else {
+    releaseOutput(c);
+  }
   if (!c.connected) return;
   byId_.erase(c.id);
   c.connected = false;
@@ -296,7 +547,7 @@ void Broker::removeClosed() {
   for (auto it = clients_.begin(); it != clients_.end();) {
     Client& c = *it->second;
     // A closing client keeps its socket until its last words (a 1017 notice) are out.
-    if (c.closing && (c.out.size() == c.outBegin || c.fd < 0)) {
+    if (c.closing && c.out.size() == c.outBegin) {
       ::close(c.fd);
       it = clients_.erase(it);
     } else {

@@ -1,4 +1,5 @@
 // virodezadu: the message broker of the tool set. See README.md for its options and tool table.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 namespace {
 const char kUsage[] =
     "usage: virodezadu [-port N] [-host ADDR] [-config FILE] [-maxmsg BYTES] [-maxqueue BYTES] "
-    "[-verbose]\n";
+    "[-maxpending BYTES] [-handshake SECONDS] [-verbose]\n";
 
 bool number(const char* s, long max, long* out) {
   char* end = nullptr;
@@ -24,6 +25,9 @@ bool number(const char* s, long max, long* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Message buffers are large and short-lived: give each back to the system when freed, so the
+  // broker's size follows what it holds rather than the largest burst it ever saw.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   krv::BrokerOptions opt;
   std::string config;
   if (const char* c = std::getenv("VIRODEZADU_CONFIG")) config = c;
@@ -45,6 +49,12 @@ int main(int argc, char** argv) {
       ++i;
     } else if (a == "-maxqueue" && hasValue && number(argv[i + 1], 0x7fffffffL, &n) && n > 0) {
       opt.maxQueue = static_cast<std::size_t>(n);
+      ++i;
+    } else if (a == "-maxpending" && hasValue && number(argv[i + 1], 0x7fffffffL, &n) && n > 0) {
+      opt.maxPending = static_cast<std::size_t>(n);
+      ++i;
+    } else if (a == "-handshake" && hasValue && number(argv[i + 1], 86400, &n)) {
+      opt.handshakeSeconds = static_cast<int>(n);
       ++i;
     } else {
       std::fputs(kUsage, stderr);
