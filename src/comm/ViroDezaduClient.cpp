@@ -1,5 +1,6 @@
 #include "comm/ViroDezaduClient.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -56,10 +57,20 @@ int pollFor(int fd, int ms) {
 
 // Over TCP the broker cannot see who connects, so the first thing sent is its secret: POSTTOKEN,
 // else the token file the broker wrote beside its socket (readable only by its user).
+// Whether the peer of a connected TCP socket is on this machine (127.0.0.0/8).
+bool loopbackPeer(int fd) {
+  sockaddr_in peer{};
+  socklen_t len = sizeof peer;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return false;
+  return peer.sin_family == AF_INET && (ntohl(peer.sin_addr.s_addr) >> 24) == 127;
+}
+
 bool sendTcpToken(int fd, int port) {
   std::string token;
   if (const char* t = std::getenv("POSTTOKEN"); t && *t) {
     token = t;
+  } else if (!loopbackPeer(fd)) {
+    return false;  // the token file is this machine's secret: never sent to another one
   } else {
     std::string dir;
     if (!brokerSocketDirectory(&dir)) return false;

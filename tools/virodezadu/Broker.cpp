@@ -243,8 +243,6 @@ int Broker::run() {
       return 1;
     }
     if (fds[0].revents) reapChildren();
-    if (fds[1].revents) accept(unixFd_, true);
-    if (tcpFd_ >= 0 && fds[2].revents) accept(tcpFd_, false);
     for (std::size_t i = firstClient; i < fds.size(); ++i) {
       Client& c = *owners[i - firstClient];
       if (c.closing && (fds[i].revents & (POLLHUP | POLLERR))) {
@@ -256,6 +254,10 @@ int Broker::run() {
     }
     expire();
     removeClosed();
+    // New connections come last, so the descriptors of clients that left in this round are
+    // free for them.
+    if (fds[1].revents) accept(unixFd_, true);
+    if (tcpFd_ >= 0 && fds[2].revents) accept(tcpFd_, false);
   }
   return 0;
 }
