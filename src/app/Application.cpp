@@ -41,14 +41,27 @@ void Application::registerBatch(BatchCommand command, BatchHandler handler) {
 
 std::string Application::usageText() {
   return "usage: trellisor [options] [SYSTEM.krv]\n"
-         "  -v, -version            print the version and exit\n"
-         "  -nographics             run without windows (batch mode)\n"
-         "  -post, -postpid PID     connect to the running virodezadu\n"
-         "  -files, -f SYSTEM.krv   list the files of the system's documents\n"
-         "  -resave SYSTEM.krv      open the system and save it in the current format\n"
-         "  -analyze, -make, -print run the job on the system, then exit\n"
-         "  -viewer                 open the system read-only\n"
-         "  -options FILE           read option sections from FILE\n";
+         "  -h, -help, --help                print this text and exit\n"
+         "  -nographics                      run without windows (batch mode)\n"
+         "  -post                            connect to the running virodezadu\n"
+         "  -postpid PID                     as -post, with the virodezadu of process PID\n"
+         "  -tooltype TYPE                   after -post: connect as this tool type\n"
+         "  -tracelibs                       trace the libraries\n" +
+         commandLineUsage() +
+         "  and the X toolkit's options: -display, -geometry, -xrm, -fn, -bg, -fg, -iconic,\n"
+         "  -name, -title ...\n";
+}
+
+bool Application::initialize(int argc, char** argv) {
+  // Help is given before anything is opened or connected.
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    if (a == "-h" || a == "-help" || a == "--help") {
+      helpAsked_ = true;
+      return true;
+    }
+  }
+  return GraphicsApplication::initialize(argc, argv);
 }
 
 int Application::runOne(BatchCommand command, const char* option, const CommandLineResult& cmd) {
@@ -83,6 +96,14 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.checkDiagrams || o.checkAndFixDiagrams)
     return runOne(BatchCommand::kCheckDiagrams,
                   o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams", cmd);
+  // Jobs that run without windows once the system is open; a window takes them itself.
+  if (!graphics()) {
+    if (cmd.analyse) return runOne(BatchCommand::kAnalyse, "-analyse", cmd);
+    if (cmd.make) return runOne(BatchCommand::kMake, "-make", cmd);
+    if (o.print) return runOne(BatchCommand::kPrint, "-print", cmd);
+  }
+  if (cmd.extract) return runOne(BatchCommand::kExtract, "-extract", cmd);
+  if (cmd.vork) return runOne(BatchCommand::kVork, "-vork", cmd);
   return -1;
 }
 
@@ -117,7 +138,15 @@ int Application::startPlexViewer() {
 }
 
 int Application::start(int, char**) {
+  if (helpAsked_) {
+    std::fputs(usageText().c_str(), stdout);
+    std::fflush(stdout);
+    return 2;
+  }
   cmd_ = parseCommandLine(args_);
+  for (const std::string& unknown : cmd_.unknownOptions)
+    std::fprintf(stderr, "%s: unknown option %s ignored (see -help)\n", toolDisplayName().c_str(),
+                 unknown.c_str());
   if (cmd_.viewer && changesSystem(cmd_)) {
     std::printf("%s\n",
                 formatMessage(4003, "Error: Issued command not allowed in viewermode.").c_str());

@@ -25,6 +25,8 @@ enum class BatchCommand {
   kAnalyse,
   kMake,
   kPrint,
+  kExtract,
+  kVork,
 };
 
 class Application;
@@ -48,6 +50,7 @@ class Application : public GraphicsApplication {
   Application();
   std::string toolName() const override;
   int toolType() const override;
+  bool initialize(int argc, char** argv) override;
   int start(int argc, char** argv) override;
   void printVersion() override;
 
@@ -72,6 +75,7 @@ class Application : public GraphicsApplication {
   int startPlexViewer();
 
   CommandLineResult cmd_;
+  bool helpAsked_ = false;
   std::map<BatchCommand, BatchHandler> batch_;
   MainWindowOpener openMainWindow_;
   HeadlessServer headless_;

@@ -1,6 +1,5 @@
 #include "app/CommandLine.h"
 
-#include <initializer_list>
 #include <string_view>
 
 namespace krv {
@@ -20,12 +19,6 @@ class ArgReader {
   const std::vector<std::string>& args_;
   size_t i_ = 1;
 };
-
-bool is(std::string_view a, std::initializer_list<std::string_view> names) {
-  for (auto n : names)
-    if (a == n) return true;
-  return false;
-}
 
 // Takes up to count file names; false when they run out.
 bool takeFiles(ArgReader& r, size_t count, std::vector<std::string>* files) {
@@ -90,82 +83,239 @@ void parseExtract(ArgReader& r, CommandLineResult& res) {
   }
 }
 
-// One option; false ends parsing (a required value is missing).
-bool parseOne(const std::string& a, ArgReader& r, CommandLineResult& res) {
+using Apply = bool (*)(const std::string& name, ArgReader& r, CommandLineResult& res);
+
+// Trellisor's options in the order they are tried. The usage text is made from this table, so
+// what -help says and what the parser does cannot drift apart. apply returns false when a
+// required value is missing, which ends parsing.
+struct OptionSpec {
+  std::string_view names[3];  // unused places are empty
+  const char* arguments;      // for the usage text
+  const char* help;
+  Apply apply;
+};
+
+bool flag(bool CommandLineOptions::*field, CommandLineResult& res) {
+  res.options.*field = true;
+  return true;
+}
+
+bool takeOptional(ArgReader& r, std::string* value) {
+  if (r.hasOptionalValue()) *value = r.next();
+  return true;
+}
+
+bool takeRequired(ArgReader& r, std::string* value) {
+  if (!r.hasValue()) return false;
+  *value = r.next();
+  return true;
+}
+
+bool rstateOrIdSector(const std::string& name, ArgReader& r, CommandLineResult& res) {
   CommandLineOptions& o = res.options;
-  if (is(a, {"-version", "-v"}))
-    o.version = true;
-  else if (a == "-viewer")
-    res.viewer = true;
-  else if (is(a, {"-analyse", "-analyze", "-a"}))
-    res.analyse = true;
-  else if (is(a, {"-make", "-m"}))
-    res.make = true;
-  else if (is(a, {"-print", "-p"}))
-    o.print = true;
-  else if (is(a, {"-recursive", "-r"}))
-    o.recursive = true;
-  else if (a == "-saveview")
-    res.saveView = true;
-  else if (is(a, {"-update", "-u"}))
-    res.update = true;
-  else if (a == "-connectpv")
-    o.connectPlexViewer = true;
-  else if (a == "-checkdiagrams")
-    o.checkDiagrams = true;
-  else if (a == "-checkandfixdiagrams")
-    o.checkAndFixDiagrams = true;
-  else if (a == "-fg") {
-  } else if (a == "-resave")
-    res.resave = true;
-  else if (a == "-pack") {
-    o.pack = true;
-    if (r.hasOptionalValue()) res.packArgument = r.next();
-  } else if (a == "-rstate" || a == "-idsector") {
-    (a == "-rstate" ? o.rstate : o.idSector) = true;
-    std::string other = a == "-rstate" ? "-idsector" : "-rstate";
-    if (r.peekIs(other)) {
-      r.next();
-      (a == "-rstate" ? o.idSector : o.rstate) = true;
-    }
-    if (r.hasOptionalValue()) res.systemFile = r.next();
-  } else if (is(a, {"-files", "-f"})) {
-    o.files = true;
-    if (r.hasOptionalValue()) res.systemFile = r.next();
-  } else if (is(a, {"-select", "-s"})) {
-    if (!r.hasValue()) return false;
-    o.selectText = r.next();
-  } else if (is(a, {"-options", "-option", "-o"})) {
-    if (!r.hasValue()) return false;
-    o.optionsFile = r.next();
-    o.options = true;
-  } else if (a == "-changecase") {
-    o.changeCase = true;
-    if (r.hasOptionalValue()) o.changeCaseArgument = r.next();
-  } else if (is(a, {"-diff", "-d"})) {
-    o.diff = true;
-    if (r.peekIs("-b")) r.next(), o.diffBrief = true;
-    if (r.peekIs("-n")) r.next(), o.diffMoved = false;
-    return takeFiles(r, 2, &o.fileList);
-  } else if (a == "-grdiff") {
-    return parseGrdiff(r, res);
-  } else if (a == "-krvdiff") {
-    return parseKrvdiff(r, res);
-  } else if (a == "-extract") {
-    parseExtract(r, res);
-  } else if (a == "-vork") {
-    o.compareWrite = true;
-    while (r.hasValue()) {
-      if (!res.vorkArguments.empty()) res.vorkArguments += " ";
-      res.vorkArguments += r.next();
-    }
-  } else if (res.systemFile.empty() && !a.starts_with("-")) {
-    res.systemFile = a;
+  bool rstate = name == "-rstate";
+  (rstate ? o.rstate : o.idSector) = true;
+  if (r.peekIs(rstate ? "-idsector" : "-rstate")) {
+    r.next();
+    (rstate ? o.idSector : o.rstate) = true;
+  }
+  return takeOptional(r, &res.systemFile);
+}
+
+bool diff(const std::string&, ArgReader& r, CommandLineResult& res) {
+  CommandLineOptions& o = res.options;
+  o.diff = true;
+  if (r.peekIs("-b")) r.next(), o.diffBrief = true;
+  if (r.peekIs("-n")) r.next(), o.diffMoved = false;
+  return takeFiles(r, 2, &o.fileList);
+}
+
+bool vork(const std::string&, ArgReader& r, CommandLineResult& res) {
+  res.vork = true;
+  res.options.compareWrite = true;
+  while (r.hasValue()) {
+    if (!res.vorkArguments.empty()) res.vorkArguments += " ";
+    res.vorkArguments += r.next();
   }
   return true;
 }
 
+using R = CommandLineResult;
+const OptionSpec kOptions[] = {
+    {{"-version", "-v"},
+     "",
+     "print the version and exit",
+     [](const std::string&, ArgReader&, R& res) {
+       return flag(&CommandLineOptions::version, res);
+     }},
+    {{"-viewer"},
+     "",
+     "viewer mode: commands that change the system are refused",
+     [](const std::string&, ArgReader&, R& res) { return res.viewer = true; }},
+    {{"-analyse", "-analyze", "-a"},
+     "",
+     "analyse the system, then exit",
+     [](const std::string&, ArgReader&, R& res) { return res.analyse = true; }},
+    {{"-make", "-m"},
+     "",
+     "make the system, then exit",
+     [](const std::string&, ArgReader&, R& res) { return res.make = true; }},
+    {{"-print", "-p"},
+     "",
+     "print the system, then exit",
+     [](const std::string&, ArgReader&, R& res) { return flag(&CommandLineOptions::print, res); }},
+    {{"-recursive", "-r"},
+     "",
+     "with -print: the documents below the selected ones too",
+     [](const std::string&, ArgReader&, R& res) {
+       return flag(&CommandLineOptions::recursive, res);
+     }},
+    {{"-saveview"},
+     "",
+     "save the view",
+     [](const std::string&, ArgReader&, R& res) { return res.saveView = true; }},
+    {{"-update", "-u"},
+     "",
+     "update the system",
+     [](const std::string&, ArgReader&, R& res) { return res.update = true; }},
+    {{"-connectpv"},
+     "",
+     "start the PLEX viewer",
+     [](const std::string&, ArgReader&, R& res) {
+       return flag(&CommandLineOptions::connectPlexViewer, res);
+     }},
+    {{"-checkdiagrams"},
+     "",
+     "check the diagram files of the system",
+     [](const std::string&, ArgReader&, R& res) {
+       return flag(&CommandLineOptions::checkDiagrams, res);
+     }},
+    {{"-checkandfixdiagrams"},
+     "",
+     "check the diagram files and mend what can be mended",
+     [](const std::string&, ArgReader&, R& res) {
+       return flag(&CommandLineOptions::checkAndFixDiagrams, res);
+     }},
+    {{"-fg"},
+     "",
+     "accepted and ignored here (with a display, the toolkit's -fg COLOUR)",
+     [](const std::string&, ArgReader&, R&) { return true; }},
+    {{"-resave"},
+     "SYSTEM.krv",
+     "open the system and save it in the current format",
+     [](const std::string&, ArgReader&, R& res) { return res.resave = true; }},
+    {{"-pack"},
+     "[ARCHIVE]",
+     "pack the system with its files into an archive",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.options.pack = true;
+       return takeOptional(r, &res.packArgument);
+     }},
+    {{"-rstate"},
+     "[-idsector] [SYSTEM.krv]",
+     "renumber the states",
+     [](const std::string& n, ArgReader& r, R& res) { return rstateOrIdSector(n, r, res); }},
+    {{"-idsector"},
+     "[-rstate] [SYSTEM.krv]",
+     "renumber the identifier sectors",
+     [](const std::string& n, ArgReader& r, R& res) { return rstateOrIdSector(n, r, res); }},
+    {{"-files", "-f"},
+     "[SYSTEM.krv]",
+     "print the file of every document, one per line",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.options.files = true;
+       return takeOptional(r, &res.systemFile);
+     }},
+    {{"-select", "-s"},
+     "TEXT",
+     "what to select",
+     [](const std::string&, ArgReader& r, R& res) {
+       return takeRequired(r, &res.options.selectText);
+     }},
+    {{"-options", "-option", "-o"},
+     "FILE",
+     "read option sections from FILE",
+     [](const std::string&, ArgReader& r, R& res) {
+       return res.options.options = takeRequired(r, &res.options.optionsFile);
+     }},
+    {{"-changecase"},
+     "[ARGUMENT]",
+     "change the case of names",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.options.changeCase = true;
+       return takeOptional(r, &res.options.changeCaseArgument);
+     }},
+    {{"-diff", "-d"}, "[-b] [-n] F1 F2", "textual compare of two systems", diff},
+    {{"-grdiff"},
+     "[-notmoved] [-original F] [-mergeto F] F1 F2",
+     "graphical compare",
+     [](const std::string&, ArgReader& r, R& res) { return parseGrdiff(r, res); }},
+    {{"-krvdiff"},
+     "F1 F2 [-mergeto F]",
+     "textual system compare",
+     [](const std::string&, ArgReader& r, R& res) { return parseKrvdiff(r, res); }},
+    {{"-extract"},
+     "[-comment] [-keyword WORD]...",
+     "extract from the documents",
+     [](const std::string&, ArgReader& r, R& res) {
+       parseExtract(r, res);
+       return true;
+     }},
+    {{"-vork"}, "ARGUMENTS...", "hand the rest of the line to the PLEX tools", vork},
+};
+
+// The X toolkit's own options: with a display the toolkit has taken them off the line before
+// the parser runs; without one they are passed over here, values and all, so that
+// "-display :58" is never taken for a system file.
+const std::string_view kToolkitWithValue[] = {
+    "-display",    "-geometry",    "-xrm",        "-fn",    "-font",
+    "-bg",         "-background",  "-foreground", "-bd",    "-bordercolor",
+    "-bw",         "-borderwidth", "-name",       "-title", "-selectionTimeout",
+    "-xnllanguage"};
+const std::string_view kToolkitFlags[] = {"-iconic",  "-rv",          "+rv",
+                                          "-reverse", "-synchronous", "+synchronous"};
+
+bool toolkitOption(const std::string& a, ArgReader& r) {
+  for (std::string_view n : kToolkitFlags)
+    if (a == n) return true;
+  for (std::string_view n : kToolkitWithValue) {
+    if (a != n) continue;
+    if (r.hasValue()) r.next();
+    return true;
+  }
+  return false;
+}
+
+// One argument; false ends parsing (a required value is missing).
+bool parseOne(const std::string& a, ArgReader& r, CommandLineResult& res) {
+  for (const OptionSpec& spec : kOptions)
+    for (std::string_view name : spec.names)
+      if (!name.empty() && a == name) return spec.apply(a, r, res);
+  if (toolkitOption(a, r)) return true;
+  if (a.starts_with("-") || a.starts_with("+"))
+    res.unknownOptions.push_back(a);
+  else if (res.systemFile.empty())
+    res.systemFile = a;
+  return true;
+}
+
 }  // namespace
+
+std::string commandLineUsage() {
+  std::string out;
+  for (const OptionSpec& spec : kOptions) {
+    std::string left = " ";
+    for (std::string_view n : spec.names)
+      if (!n.empty()) left += (left.size() > 1 ? ", " : " ") + std::string(n);
+    if (*spec.arguments) left += std::string(" ") + spec.arguments;
+    if (left.size() < 35)
+      left.resize(35, ' ');
+    else
+      left += "\n" + std::string(35, ' ');
+    out += left + spec.help + "\n";
+  }
+  return out;
+}
 
 CommandLineResult parseCommandLine(const std::vector<std::string>& args) {
   CommandLineResult res;

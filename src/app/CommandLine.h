@@ -46,16 +46,22 @@ struct CommandLineResult {
   bool textualCompare = false;
   bool extract = false;
   bool resave = false;  // ours: open and save in the current format
+  bool vork = false;
   std::string packArgument;
   std::string originalFile;  // -grdiff -original
   std::string mergeFile;     // -mergeto
   std::string vorkArguments;
   std::vector<std::string> keywords;
   std::string systemFile;
-  bool stoppedEarly = false;  // a required value was missing
+  std::vector<std::string> unknownOptions;  // arguments that look like options of nobody's
+  bool stoppedEarly = false;                // a required value was missing
 };
 
 // Parses args (args[0] is the program name). Missing required values end parsing.
 CommandLineResult parseCommandLine(const std::vector<std::string>& args);
+
+// One line per option of parseCommandLine, from the table it parses with: "  -files, -f
+// [SYSTEM.krv]   print the file of every document, one per line".
+std::string commandLineUsage();
 
 }  // namespace krv

@@ -16,20 +16,22 @@ bool GraphicsApplication::initialize(int argc, char** argv) {
     }
     kept.push_back(argv[i]);
   }
-  args_.assign(kept.begin(), kept.end());
-
   if (!noGraphics_ && backend_) {
     int n = static_cast<int>(kept.size());
     kept.push_back(nullptr);
     std::string err;
+    // The toolkit takes its own options (-display, -geometry, -xrm ...) off the line.
     if (backend_->open(&n, kept.data(), &err)) {
       setLoop(backend_->makeLoop());
       graphics_ = true;
     } else {
       appLog().print(err);
     }
+    kept.resize(static_cast<size_t>(n));
   }
-  if (!graphics_) appLog().print("Failed to initialize graphics\n");
+  args_.assign(kept.begin(), kept.end());
+  // Only a display that was asked for and could not be had is worth a word.
+  if (!graphics_ && !noGraphics_) appLog().print("Failed to initialize graphics\n");
   if (connectFlag()) {
     std::string err;
     // Asked to work with the other tools, a tool that cannot reach them stops here.

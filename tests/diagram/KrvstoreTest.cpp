@@ -129,7 +129,10 @@ TEST_F(KrvstoreTest, FailuresExitOneWithTheStatusText) {
   }
   Result usage = run({"frobnicate"});
   EXPECT_EQ(usage.exitCode, 1);
-  EXPECT_TRUE(usage.err.starts_with("usage: krvstore info FILE\n"));
+  EXPECT_TRUE(
+      usage.err.starts_with("krvstore: unknown command frobnicate\n"
+                            "usage: krvstore info FILE\n"))
+      << usage.err;
 }
 
 }  // namespace

@@ -460,5 +460,25 @@ TEST_F(Tools, TrellisorWithoutWindowsStopsWhenItsSystemCannotBeRead) {
   EXPECT_NE(t.readStderr().find(dir_ + "/missing.krv"), std::string::npos);
 }
 
+// Requests piped into a session all get their replies: the end of the input waits for them.
+TEST_F(Tools, SessionWaitsForEveryReplyBeforeItEnds) {
+  startBroker();
+  trellisor();
+  Process& session = krvmsg({"session"}, true);
+  ASSERT_TRUE(session.waitForLine("ready "));
+  session.write("send trellisor 3165\nsend trellisor 3165\nsend trellisor 3165");
+  session.closeStdin();
+  std::string line;
+  int replies = 0, done = 0;
+  while (session.readLine(&line)) {
+    replies += line.starts_with("0 Trellisor ");
+    done += line == "done 0";
+    EXPECT_EQ(line.find("quitting"), std::string::npos) << line;
+  }
+  EXPECT_EQ(replies, 3);
+  EXPECT_EQ(done, 3);
+  EXPECT_EQ(session.wait(), 0);
+}
+
 }  // namespace
 }  // namespace krv

@@ -1,7 +1,7 @@
 // Saving a system that has group files: under a new name elsewhere, unchanged, and after a
 // group file could not be read whole. No file of the original may change that should not.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -149,8 +149,8 @@ TEST_F(GroupFileSave, DamagedGroupFileIsKeptAndReported) {
     ASSERT_TRUE(saveSystemFile(l.system, demo_ + "/demo.krv", &err, &keptBack)) << err;
     EXPECT_EQ(readAll(demo_ + "/documents.krg"), c.text) << c.what;
     ASSERT_EQ(keptBack.size(), 1u) << c.what;
-    EXPECT_EQ(keptBack[0], "Group file " + demo_ +
-                               "/documents.krg not saved: it could not be read completely")
+    EXPECT_EQ(keptBack[0],
+              "Group file " + demo_ + "/documents.krg not saved: it could not be read completely")
         << c.what;
     EXPECT_NE(readAll(demo_ + "/demo.krv").find("documents.krg"), std::string::npos) << c.what;
   }

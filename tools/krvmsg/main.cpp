@@ -78,6 +78,10 @@ class KrvMsg final : public KWConsoleApplication {
   std::string receiverName_;
   long received_ = 0;
   std::string pending_;
+  LoopHandle input_ = 0;
+  bool inputEnded_ = false;
+  bool servingLine_ = false;
+  void serveLines();
 };
 
 bool KrvMsg::resolveReceiver(const std::string& text, int* id) {
@@ -212,21 +216,34 @@ bool KrvMsg::handleMessage(int number, int sender, std::string_view body) {
 int KrvMsg::session() {
   std::printf("ready %d\n", viroDezaduId());
   std::fflush(stdout);
-  loop().addInput(0, [this] {
+  input_ = loop().addInput(0, [this] {
     char buf[4096];
     ssize_t n = ::read(0, buf, sizeof buf);
     if (n <= 0) {
-      quitRequest(exitCode == kOk ? 2 : 0);
-      return;
+      // The end of the input ends the session only once every line read has had its reply.
+      loop().removeInput(input_);
+      inputEnded_ = true;
+      if (!pending_.empty() && pending_.back() != '\n') pending_.push_back('\n');
+    } else {
+      pending_.append(buf, static_cast<std::size_t>(n));
     }
-    pending_.append(buf, static_cast<std::size_t>(n));
-    for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-      std::string line = pending_.substr(0, nl);
-      pending_.erase(0, nl + 1);
-      sessionLine(line);
-    }
+    serveLines();
   });
   return 1;
+}
+
+void KrvMsg::serveLines() {
+  // A send waits for its reply in a nested loop, where more input may arrive: those lines wait
+  // for their turn instead of running inside the send before them.
+  if (servingLine_) return;
+  servingLine_ = true;
+  for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
+    std::string line = pending_.substr(0, nl);
+    pending_.erase(0, nl + 1);
+    sessionLine(line);
+  }
+  servingLine_ = false;
+  if (inputEnded_) quitRequest(exitCode == kOk ? 2 : 0);
 }
 
 void KrvMsg::sessionLine(const std::string& line) {
@@ -288,7 +305,33 @@ int KrvMsg::startCommand() {
 }  // namespace
 }  // namespace krv
 
+namespace {
+// What the command line asks for before anything connects: help, a usage error naming the
+// unknown word, or nothing to say (0: go on).
+int checkCommandLine(int argc, char** argv) {
+  static const char* const kCommands[] = {"send", "broadcast", "listen", "run", "session"};
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "-h" || a == "-help" || a == "--help") {
+      std::fputs(krv::kUsage, stdout);
+      return 1;
+    }
+    if ((a == "-timeout" || a == "-type") && i + 1 < argc) {
+      ++i;
+      continue;
+    }
+    if (std::find(std::begin(kCommands), std::end(kCommands), a) != std::end(kCommands)) return 0;
+    std::fprintf(stderr, "krvmsg: unknown %s %s\n", a.starts_with("-") ? "option" : "command",
+                 a.c_str());
+    std::fputs(krv::kUsage, stderr);
+    return 2;
+  }
+  return 0;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (int said = checkCommandLine(argc, argv)) return said == 1 ? 0 : krv::kUsageError;
   krv::KrvMsg app;
   // The tool type must be known before the framework connects.
   for (int i = 1; i + 1 < argc; ++i) {

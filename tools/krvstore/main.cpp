@@ -1,5 +1,6 @@
 // krvstore: inspect and build diagram storage files from the command line.
 #include <unistd.h>
+#include <algorithm>
 
 #include <charconv>
 #include <cstdio>
@@ -158,6 +159,17 @@ int change(const std::string& command, const std::string& file, int type, const 
 int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   const std::string& command = args[0];
+  if (command == "-h" || command == "-help" || command == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  static const char* const kCommands[] = {"info", "ls",        "cat", "tree",  "create",
+                                          "put",  "put-tree",  "rm",  "pages", "heading",
+                                          "refs", "endpoints", "scan"};
+  if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
+    std::fprintf(stderr, "krvstore: unknown command %s\n", command.c_str());
+    return usage();
+  }
   if ((command == "info" || command == "ls") && args.size() == 2)
     return command == "info" ? info(args[1]) : list(args[1]);
   if (command == "create") return create(args);

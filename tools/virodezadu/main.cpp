@@ -15,6 +15,8 @@ const char kUsage[] =
     "usage: virodezadu [-port N] [-host ADDR] [-config FILE] [-maxmsg BYTES] [-maxqueue BYTES] "
     "[-maxpending BYTES] [-handshake SECONDS] [-verbose]\n";
 
+bool isHelp(const std::string& a) { return a == "-h" || a == "-help" || a == "--help"; }
+
 bool number(const char* s, long max, long* out) {
   char* end = nullptr;
   long n = std::strtol(s, &end, 10);
@@ -35,6 +37,10 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     bool hasValue = i + 1 < argc;
     long n = 0;
+    if (isHelp(a)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (a == "-verbose") {
       opt.verbose = true;
     } else if (a == "-port" && hasValue && number(argv[i + 1], 65535, &n)) {
@@ -57,6 +63,12 @@ int main(int argc, char** argv) {
       opt.handshakeSeconds = static_cast<int>(n);
       ++i;
     } else {
+      bool known = a == "-port" || a == "-host" || a == "-config" || a == "-maxmsg" ||
+                   a == "-maxqueue" || a == "-maxpending" || a == "-handshake";
+      std::fprintf(
+          stderr,
+          known ? "virodezadu: %s needs a valid value\n" : "virodezadu: unknown option %s\n",
+          a.c_str());
       std::fputs(kUsage, stderr);
       return 2;
     }
