@@ -552,8 +552,8 @@ bool saveSystemFile(KRVSystem& system, const std::string& path, std::string* err
     if (g.incomplete) {
       // The new system file refers to the file as it stands, which keeps what it holds.
       if (keptBack)
-        keptBack->push_back(substituteArgs(
-            "Group file %1 not saved: it could not be read completely", {g.path}));
+        keptBack->push_back(
+            substituteArgs("Group file %1 not saved: it could not be read completely", {g.path}));
       continue;
     }
     std::string groupPath = makeAbsolute(expandDollarPath(g.path), renamed ? oldBase : base);
