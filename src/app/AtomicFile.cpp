@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "app/PathNames.h"
 
@@ -104,8 +105,10 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::string* contents, std::string* err) {
-  int fd = ::open(path.c_str(), O_RDONLY);
+bool readWholeFile(const std::string& path, std::string* contents, std::string* err,
+                   std::uint64_t maxBytes) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return fail(err, path);
   // Only regular files: a device or a pipe named by a file could feed us without end.
   struct stat st;
@@ -119,10 +122,22 @@ bool readWholeFile(const std::string& path, std::string* contents, std::string* 
     if (err) *err = path + ": Not a regular file";
     return false;
   }
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    ::close(fd);
+    if (err) *err = path + ": File too large (over " + std::to_string(maxBytes >> 20) + " MiB)";
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, 0);  // a regular file: back to plain reads
   // Straight into the result for the size the file has now; a file that grows while it is read
   // is taken to its end through the buffer below.
   size_t got = 0;
-  contents->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  try {
+    contents->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    if (err) *err = path + ": Not enough memory to read the file";
+    return false;
+  }
   while (got < contents->size()) {
     ssize_t n = ::read(fd, contents->data() + got, contents->size() - got);
     if (n < 0 && errno == EINTR) continue;
@@ -147,6 +162,11 @@ bool readWholeFile(const std::string& path, std::string* contents, std::string* 
       return fail(err, path);
     }
     if (n == 0) break;
+    if (contents->size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      if (err) *err = path + ": File too large (over " + std::to_string(maxBytes >> 20) + " MiB)";
+      return false;
+    }
     contents->append(buf, static_cast<size_t>(n));
   }
   ::close(fd);

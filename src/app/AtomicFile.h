@@ -2,6 +2,7 @@
 // file: a temporary file in the same directory is written, synced and renamed over the target.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,13 @@ enum class AtomicWriteStep { kTemporaryWritten, kBeforeRename, kBeforeDirectoryS
 using AtomicWriteProbe = bool (*)(AtomicWriteStep step);
 void setAtomicWriteProbe(AtomicWriteProbe probe);
 
+// The largest text file read whole (system, group, link and option files): a larger one is
+// refused rather than read into memory.
+inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{1} << 30;
+
 // Reads a whole regular file into *contents; false with the system's reason in *err (devices,
-// pipes and directories are refused).
-[[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err);
+// pipes and directories are refused without waiting on them, and so is a file over maxBytes).
+[[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err,
+                                 std::uint64_t maxBytes = kMaxWholeFileBytes);
 
 }  // namespace krv

@@ -12,11 +12,20 @@ namespace krv {
 
 std::unique_ptr<PosixBlockFile> PosixBlockFile::open(const std::string& path, bool writable,
                                                      int* err) {
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  // O_NONBLOCK: a FIFO named as a diagram file must not hold the open up; only regular files
+  // are storage files.
+  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *err = errno;
     return nullptr;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    return nullptr;
+  }
+  ::fcntl(fd, F_SETFL, 0);
   *err = 0;
   return std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
 }

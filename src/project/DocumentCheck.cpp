@@ -35,7 +35,7 @@ constexpr off_t kInMemoryLimit = 256 * 1024;
 // The whole file in memory, or null when it cannot be read that way (the caller then opens it
 // through the storage layer, which also words the reason of a failure).
 std::unique_ptr<BlockFile> loadSmallFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return nullptr;
   struct stat st {};
   std::vector<std::uint8_t> bytes;

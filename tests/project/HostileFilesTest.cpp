@@ -1,0 +1,48 @@
+// Files that are not what they claim, met by trellisor as a user runs it: a FIFO in the place
+// of the system file, a group file, a document or the link file ends in a message, not a hang.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "project/ProjectTestUtil.h"
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// trellisor -nographics -resave in dir, with timeout between the test and a hang (124).
+int resaveExitCode(const std::string& dir) {
+  std::string cmd = "cd " + quoteString(dir) + " && env -u DISPLAY timeout 20 " + test::binDir() +
+                    "/trellisor -nographics -resave demo.krv >/dev/null 2>&1";
+  int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(HostileFiles, FifosNeverHoldTrellisorUp) {
+  struct Case {
+    const char* what;
+    const char* fifo;  // the file of the demo system replaced by a FIFO
+    int exitCode;      // of -resave
+  };
+  for (Case c : {Case{"system file", "demo.krv", 1}, Case{"group file", "documents.krg", 1},
+                 Case{"diagram", "ctrl.sbk", 0}, Case{"text document", "notes.txt", 0},
+                 Case{"link file", "demo.sli", 0}}) {
+    test::ScratchDir dir;
+    fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+    fs::remove(dir.path + "/" + c.fifo);
+    ASSERT_EQ(::mkfifo((dir.path + "/" + c.fifo).c_str(), 0600), 0) << c.what;
+    // timeout stands between the test and a hang; 124 is its code for one.
+    int code = resaveExitCode(dir.path);
+    EXPECT_NE(code, 124) << c.what << " hung";
+    EXPECT_EQ(code, c.exitCode) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir.path + "/" + c.fifo).c_str(), &st), 0) << c.what;
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << c.what << ": the FIFO was replaced";
+  }
+}
+
+}  // namespace
+}  // namespace krv
