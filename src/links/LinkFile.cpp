@@ -50,11 +50,14 @@ class Reader {
   int readHeader();
   void readBody(ReadContent* content);
   void readLocalLines(std::vector<std::string>* lines);
+  // Lines that could not be taken in: the model holds less than the file.
+  int problems() const { return problems_; }
 
  private:
   void endpointRecord(std::string_view record, ReadContent* content);
   bool linkRecord(std::string_view record, ReadLink* link);
   void warn(std::string_view reason) {
+    ++problems_;
     reportMessage(
         log_, kLogWarning, 0,
         formatMessage(0, "Link file %1, line %2: %3\n", {source_, std::to_string(line_), reason}));
@@ -66,6 +69,7 @@ class Reader {
   KWOutputStream& log_;
   std::string record_;
   int line_ = 0;
+  int problems_ = 0;
   std::unordered_map<long long, size_t> byNumber_;
 };
 
@@ -140,6 +144,7 @@ void Reader::readBody(ReadContent* content) {
     if (records_.next(&record_, &line_)) link.comment = unquoteText(record_);
     if (ok) content->links.push_back(std::move(link));
   }
+  if (records_.unterminated()) warn("a quoted text is not closed before the end of the file");
 }
 
 // The identity sameEndpoint compares, as a hash key.
@@ -223,6 +228,7 @@ bool readLinkFile(std::string_view text, bool merge, LinkModel& model, const End
       ReadContent content;
       reader.readBody(&content);
       mergeInto(model, content, merge);
+      if (!merge) model.setReadIncomplete(reader.problems() > 0);
       return true;
     }
     case 2: {
@@ -295,6 +301,10 @@ bool openLinkFile(const std::string& path, bool merge, LinkModel& model, const E
 
 bool saveLinkFile(const std::string& path, LinkModel& model, const EndpointPaths& paths,
                   KWOutputStream* status, std::string* err) {
+  if (model.readIncomplete() && path == model.path()) {
+    *err = formatMessage(0, "Link file not saved: it could not be read completely");
+    return false;
+  }
   if (status) status->print(formatMessage(0, "Saving link file...") + "\n");
   if (!writeFileAtomically(path, writeLinkFile(model, paths), err)) return false;
   model.setPath(path);

@@ -51,6 +51,7 @@ bool LinkFileRecords::next(std::string* record, int* line) {
       record->append(l);
       trackQuotes(l, &inQuote, &escaped);
     }
+    if (inQuote) unterminated_ = true;
     // Blanks after the closing quote of a joined record.
     while (!record->empty() && isSpaceChar(record->back())) record->pop_back();
     return true;

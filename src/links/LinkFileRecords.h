@@ -14,9 +14,12 @@ class LinkFileRecords {
   bool next(std::string* record, int* line);
   // The next line as it stands (without its line break); false at the end of the text.
   bool nextLine(std::string_view* line);
+  // A quoted text was still open at the end of the text: what followed it is lost in it.
+  bool unterminated() const { return unterminated_; }
 
  private:
   std::string_view rest_;
+  bool unterminated_ = false;
   int lineNo_ = 0;
 };
 

@@ -47,6 +47,7 @@ void LinkModel::clear() {
   clearContents();
   path_.clear();
   local_ = {};
+  readIncomplete_ = false;
 }
 
 }  // namespace krv

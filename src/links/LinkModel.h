@@ -47,12 +47,17 @@ class LinkModel {
   void setPath(std::string path) { path_ = std::move(path); }
   LocalLinkFileList& localList() { return local_; }
   const LocalLinkFileList& localList() const { return local_; }
+  // The file at path() was read with problems: the model holds less than the file, so the
+  // file is never written from it.
+  bool readIncomplete() const { return readIncomplete_; }
+  void setReadIncomplete(bool incomplete) { readIncomplete_ = incomplete; }
 
  private:
   std::vector<std::unique_ptr<LinkEndpoint>> endpoints_;
   std::vector<std::unique_ptr<Link>> links_;
   std::string path_;
   LocalLinkFileList local_;
+  bool readIncomplete_ = false;
 };
 
 }  // namespace krv

@@ -153,7 +153,10 @@ TEST(LinkFile, BadLinesAreReportedAndSkipped) {
             "WARNING: Link file f.sli, line 4: bad endpoint: bad endpoint identifier\n"
             "WARNING: Link file f.sli, line 5: endpoint number 1 used twice\n"
             "WARNING: Link file f.sli, line 8: link refers to unknown endpoint 9\n"
-            "WARNING: Link file f.sli, line 10: bad link line\n");
+            "WARNING: Link file f.sli, line 10: bad link line\n"
+            "WARNING: Link file f.sli, line 13: a quoted text is not closed before the end of "
+            "the file\n");
+  EXPECT_TRUE(model.readIncomplete());
   EXPECT_EQ(dump(model),
             "1 (SDL, /base/a.ssy) \"one\" 1\n"
             "2 (SDL, /base/b.ssy) \"two\" 4\n"

@@ -44,5 +44,31 @@ TEST(HostileFiles, FifosNeverHoldTrellisorUp) {
   }
 }
 
+// A link file that cannot be read completely is never written back with less than it held:
+// the save leaves it as it is, says so, and fails.
+TEST(HostileFiles, DamagedLinkFileIsKeptAndReported) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+  };
+  for (Case c : {Case{"a missing quote", "\"Ctrl block\" 1\n2", "\"Ctrl block 1\n2"},
+                 Case{"a bad link line", "2 1 \"describes\"", "2 x \"describes\""},
+                 Case{"an endpoint used twice", "3 (TEXT", "1 (TEXT"}}) {
+    test::ScratchDir dir;
+    fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+    std::string links = test::readText(dir.path + "/demo.sli");
+    size_t at = links.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.what;
+    links.replace(at, std::string(c.from).size(), c.to);
+    test::writeText(dir.path + "/demo.sli", links);
+    test::ProgramRun r = test::runTrellisor(dir.path, "-resave demo.krv");
+    EXPECT_EQ(r.exitCode, 1) << c.what;
+    EXPECT_NE(r.err.find("Link file not saved: it could not be read completely"), std::string::npos)
+        << c.what << r.err;
+    EXPECT_EQ(test::readText(dir.path + "/demo.sli"), links) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace krv
