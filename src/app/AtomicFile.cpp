@@ -1,14 +1,18 @@
 #include "app/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <vector>
 
 #include "app/PathNames.h"
 
@@ -52,6 +56,19 @@ bool writeAll(int fd, std::string_view data) {
 
 AtomicWriteProbe gProbe = nullptr;
 
+// Temporary files of earlier runs are those older than this process.
+const std::time_t gProcessStart = std::time(nullptr);
+
+// "<name>.XXXXXX" as mkstemp fills it: six letters or digits after the file's own name.
+bool temporaryNameOf(std::string_view candidate, std::string_view name) {
+  if (candidate.size() != name.size() + 7 || !candidate.starts_with(name) ||
+      candidate[name.size()] != '.')
+    return false;
+  for (char c : candidate.substr(name.size() + 1))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 bool stepPasses(AtomicWriteStep step) {
   if (!gProbe || gProbe(step)) return true;
   errno = EIO;
@@ -68,8 +85,31 @@ mode_t defaultMode() {
 
 void setAtomicWriteProbe(AtomicWriteProbe probe) { gProbe = probe; }
 
+std::vector<std::string> removeStaleTemporaries(const std::string& path) {
+  std::vector<std::string> removed;
+  std::string target = resolveLinks(path);
+  std::string dir = directoryOf(target);
+  std::string name = target.substr(target.rfind('/') + 1);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return removed;
+  while (dirent* entry = ::readdir(d)) {
+    if (!temporaryNameOf(entry->d_name, name)) continue;
+    std::string candidate = dir + "/" + entry->d_name;
+    struct stat st;
+    if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_mtime >= gProcessStart)
+      continue;
+    if (::unlink(candidate.c_str()) == 0) removed.push_back(candidate);
+  }
+  ::closedir(d);
+  return removed;
+}
+
 bool writeFileAtomically(const std::string& path, std::string_view contents, std::string* err) {
   std::string target = resolveLinks(path);
+  // The rename below would replace a file the user may not write (and give it a new owner).
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+    return fail(err, target);
   std::string dir = directoryOf(target);
   std::string tmpl = target + ".XXXXXX";
   int fd = ::mkstemp(tmpl.data());

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
 
@@ -14,6 +15,11 @@ namespace krv {
 // unchanged.
 [[nodiscard]] bool writeFileAtomically(const std::string& path, std::string_view contents,
                                        std::string* err);
+
+// Removes the temporary files that earlier runs left beside path when they were stopped while
+// writing it ("<name>.XXXXXX": regular files of this user, older than this process); returns
+// the ones removed. Another running save's temporary file is younger, and stays.
+std::vector<std::string> removeStaleTemporaries(const std::string& path);
 
 // The steps of writeFileAtomically at which tests inject faults: the temporary file is written
 // and synced; the rename is next; the rename is done and the directory sync is next.

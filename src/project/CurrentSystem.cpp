@@ -72,6 +72,13 @@ void CurrentSystem::resetOptions() {
   retiredImportRead_ = false;
 }
 
+// A save stopped while it wrote its temporary file leaves it beside the system file for good;
+// the next open or save of that file takes such leftovers away.
+void CurrentSystem::forgetStaleTemporaries(const std::string& path) {
+  for (const std::string& stale : removeStaleTemporaries(path))
+    log().print(substituteArgs("Removed %1, left by a save that did not finish\n", {stale}));
+}
+
 void CurrentSystem::newSystem() {
   resetContents();
   options_->directories.BaseDirectory.clear();
@@ -94,6 +101,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   resetContents();
   options_->directories.BaseDirectory = directoryOf(full);
   system_->setSystemFileName(full);
+  forgetStaleTemporaries(full);
 
   int status = kReadNoHeader;
   if (!readSystemFile(text, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
@@ -140,6 +148,7 @@ SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std
   showStatus(texts::kStatusSaving);
   std::string reason;
   const std::string previousName = system_->systemFileName();
+  forgetStaleTemporaries(path);
   keptBack_.clear();
   if (!saveSystemFile(*system_, path, &reason, &keptBack_)) {
     system_->setSystemFileName(previousName);  // a failed Save As leaves the system where it was

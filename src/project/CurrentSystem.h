@@ -134,6 +134,7 @@ class CurrentSystem {
   void showStatus(std::string_view text);
   void resetContents();
   void resetOptions();
+  void forgetStaleTemporaries(const std::string& path);
   [[nodiscard]] SaveResult saveTo(const std::string& path, UserInterface& ui, std::string* err);
 };
 

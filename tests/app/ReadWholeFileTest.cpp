@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -70,6 +71,55 @@ TEST(ReadWholeFile, RefusesWhatItMustNotWaitOnOrHold) {
   EXPECT_EQ(text, "0123456789");
   EXPECT_FALSE(readWholeFile(small, &text, &err, 9));
   EXPECT_EQ(err, small + ": File too large (over 0 MiB)");
+}
+
+// A file the user may not write is not replaced by a save, even in a directory they may write
+// (the rename would give it to them). As root, whom nothing stops, the check runs as nobody.
+TEST(AtomicWrite, RefusesAFileTheUserMayNotWrite) {
+  Dir dir;
+  std::string target = dir.path + "/demo.krv";
+  ASSERT_TRUE(writeFileAtomically(target, "original\n", nullptr));
+  ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(target.c_str(), ::geteuid() == 0 ? 0644 : 0444), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string err;
+    bool wrote = writeFileAtomically(target, "replaced\n", &err);
+    ::_exit(!wrote && err == target + ": Permission denied" ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::string text, err;
+  ASSERT_TRUE(readWholeFile(target, &text, &err)) << err;
+  EXPECT_EQ(text, "original\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, ::geteuid());
+}
+
+// Only our own pattern, only beside the file named, only older than this process.
+TEST(AtomicWrite, StaleTemporariesOfAnEarlierRunAreRemoved) {
+  Dir dir;
+  auto make = [&](const std::string& name, bool old) {
+    std::string path = dir.path + "/" + name;
+    EXPECT_TRUE(writeFileAtomically(path, "partial", nullptr)) << name;
+    timespec times[2] = {{old ? 1000000000 : std::time(nullptr) + 3600, 0},
+                         {old ? 1000000000 : std::time(nullptr) + 3600, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << name;
+  };
+  make("demo.krv", true);
+  make("demo.krv.Ab12Cd", true);    // stale: removed
+  make("demo.krv.Qq11Ww", false);   // another run's save under way: kept
+  make("demo.krv.abc", true);       // not our pattern
+  make("demo.krv.Ab12Cd.x", true);  // not our pattern
+  make("other.krv.Zz99Yy", true);   // another file's
+  std::vector<std::string> removed = removeStaleTemporaries(dir.path + "/demo.krv");
+  EXPECT_EQ(removed, std::vector<std::string>{dir.path + "/demo.krv.Ab12Cd"});
+  for (const char* kept :
+       {"demo.krv", "demo.krv.Qq11Ww", "demo.krv.abc", "demo.krv.Ab12Cd.x", "other.krv.Zz99Yy"})
+    EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + kept)) << kept;
 }
 
 }  // namespace

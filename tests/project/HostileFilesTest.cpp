@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "project/ProjectTestUtil.h"
@@ -68,6 +69,21 @@ TEST(HostileFiles, DamagedLinkFileIsKeptAndReported) {
         << c.what << r.err;
     EXPECT_EQ(test::readText(dir.path + "/demo.sli"), links) << c.what;
   }
+}
+
+// The partial temporary file of a save that was stopped goes with the next save, with a word.
+TEST(HostileFiles, LeftoverOfAStoppedSaveIsRemovedByTheNextOne) {
+  test::ScratchDir dir;
+  fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
+  const std::string leftover = dir.path + "/demo.krv.Kx81Qa";
+  test::writeText(leftover, "KRV-SYSTEM-6.3\n[DIAG");
+  fs::last_write_time(leftover, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  test::ProgramRun r = test::runTrellisor(dir.path, "-resave demo.krv");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_NE((r.out + r.err).find("Removed " + leftover + ", left by a save that did not finish"),
+            std::string::npos)
+      << r.out << r.err;
 }
 
 }  // namespace
