@@ -81,7 +81,9 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
                                std::string* reports) {
   const std::string full = absolutePath(path);
   log().print(substituteArgs(texts::kOpeningSystem, {full}));
-  if (!interactive) showStatus(substituteArgs(texts::kStatusOpening, {full}));
+  // The status line follows the open step by step and ends with its outcome, so that it never
+  // shows a step that is over.
+  showStatus(substituteArgs(texts::kStatusOpening, {full}));
   resetContents();
   options_->directories.BaseDirectory = directoryOf(full);
 
@@ -90,6 +92,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   if (!loadSystemFile(full, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
     log().print(messages);
     resetContents();
+    showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
                        : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
     return false;
@@ -110,7 +113,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   }
   if (retiredImportRead_) log().print(texts::kH2SDLWarning);
   log().print(texts::kOpenComplete);
-  if (!interactive) showStatus(substituteArgs(texts::kStatusOpenDone, {full}));
+  showStatus(interactive ? texts::kOpenComplete.substr(0, texts::kOpenComplete.size() - 1)
+                         : substituteArgs(texts::kStatusOpenDone, {full}));
   // Requests of other tools and batch runs are not the user's choices.
   if (interactive) rememberSystemFile(full);
   return true;
