@@ -90,7 +90,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   std::string messages;
   int status = kReadNoHeader;
   if (!loadSystemFile(full, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
-    log().print(messages);
+    // Ended as a line: a reason left pending in the log would never reach it.
+    log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
     resetContents();
     showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})

@@ -76,8 +76,9 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
   tree_->onPopup = [this](KRVNode& node, XEvent* event) { showPopup(node, event); };
   status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main_, XmNalignment,
                                     XmALIGNMENT_BEGINNING, nullptr);
-  // A label whose text was never set shows its widget name.
-  setLabel(status_, "");
+  // A label whose text was never set shows its widget name; a blank also gives it a line's
+  // height from the start.
+  setLabel(status_, " ");
   statusLine_ = std::make_unique<StatusLine>(status_);
   XtVaSetValues(main_, XmNmenuBar, menuBar_, XmNcommandWindow, toolBar_, XmNworkWindow,
                 tree_->widget(), XmNmessageWindow, status_, nullptr);

@@ -12,7 +12,11 @@ namespace krv::test {
 namespace {
 
 // Where the scale field of the View Options dialog is, in the dialog.
-const std::string kScaleField = "300 300";
+const std::string kScaleField = "205 262";
+const std::string kOK = "44 326";
+// The Close button of the log window, and View > Log in the main window.
+const std::string kLogClose = "600 340";
+const std::string kViewLog = "120 220";
 
 std::string copyDemo(const std::string& name) {
   std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
@@ -68,27 +72,23 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   std::string win = gui.waitWindow("^Trellisor - untitled$");
   ASSERT_FALSE(win.empty());
   gui.stableShot(win, "02-window");
-  // View > Log, the last entry of the View menu.
-  gui.focus(win);
-  gui.keys("alt+v");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  gui.keys("Up");
-  gui.keys("Return");
+  // The Log quick button.
+  gui.xdo("mousemove --window " + win + " 618 45 click 1");
   std::string log = gui.waitWindow("^Trellisor Log$");
-  ASSERT_FALSE(log.empty()) << "the Log entry opens no window";
+  ASSERT_FALSE(log.empty()) << "the Log button opens no window";
   gui.stableShot(log, "03-log");
   // The log still goes to standard error as well.
-  EXPECT_NE(readFile(dir + "/trellisor.out").find("broken.krv"), std::string::npos);
-  // Closed by its button, opened again by the Log quick button.
-  gui.focus(log);
-  gui.keys("Tab");
-  gui.keys("Return");
+  EXPECT_NE(readFile(dir + "/trellisor.out")
+                .find("#Trellisor# Unrecognized file format: KRV-SYSTEM-* tag not present."),
+            std::string::npos)
+      << readFile(dir + "/trellisor.out");
+  // Closed by its button, opened again by View > Log, the last entry of the View menu.
+  gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
   EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
-  gui.focus(win);
-  gui.keys("alt+v");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  gui.keys("Up");
-  gui.keys("Return");
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  gui.shot(win, "04-view-menu");
+  gui.xdo("mousemove --window " + win + " " + kViewLog + " click 1");
   EXPECT_FALSE(gui.waitWindow("^Trellisor Log$").empty());
 }
 
@@ -101,18 +101,17 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
   gui.focus(win);
   gui.keys("ctrl+i");  // 125
-  // View > View Options..., just above the Log entry.
-  gui.keys("alt+v");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  gui.keys("Up Up");
-  gui.keys("Return");
+  // View > View Options...
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 120 190 click 1");
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "01-dialog");
+  gui.focus(dialog);
   gui.xdo("mousemove --window " + dialog + " " + kScaleField + " click --repeat 3 1");
   gui.type("abc");
   gui.shot(dialog, "02-typed");
-  gui.keys("Return");
+  gui.xdo("mousemove --window " + dialog + " " + kOK + " click 1");
   std::string refused = gui.waitWindow("^Scale Error$");
   ASSERT_FALSE(refused.empty()) << "a scale that is no number was taken";
   gui.shot(refused, "03-refused");
@@ -122,7 +121,7 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   gui.shot(dialog, "04-dialog-again");
   // The dialog is still there with the scale as it was; OK takes it.
   gui.focus(dialog);
-  gui.keys("Return");
+  gui.xdo("mousemove --window " + dialog + " " + kOK + " click 1");
   ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
   gui.focus(win);
   gui.keys("ctrl+s");

@@ -91,7 +91,7 @@ class MainWindowState : public ::testing::Test {
 };
 
 TEST_F(MainWindowState, StatusLineShowsTheOutcomeNeverItsWidgetName) {
-  EXPECT_EQ(status(), "") << "a label never set shows its widget name";
+  EXPECT_EQ(status(), " ") << "a label never set shows its widget name";
   window_->openPath((dir_ / "demo.krv").string());
   EXPECT_EQ(title(), "Trellisor - demo.krv");
   EXPECT_EQ(status(), "+ Open complete") << "not the last step of the open";
@@ -140,6 +140,10 @@ TEST_F(MainWindowState, LogWindowShowsTheApplicationLogWithTheReasonOfAFailedOpe
   EXPECT_NE(err.find("See Trellisor Log for details."), std::string::npos) << err;
   const std::string logged = LogLines::application().text();
   ASSERT_NE(logged.find("broken.krv"), std::string::npos) << logged;
+  ASSERT_NE(logged.find("Unrecognized file format: KRV-SYSTEM-* tag not present."),
+            std::string::npos)
+      << "the reason is in the log\n"
+      << logged;
 
   EXPECT_EQ(named("*logWindow"), nullptr);
   ASSERT_TRUE(sensitive("*viewMenu.log"));
