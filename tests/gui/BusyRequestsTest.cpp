@@ -132,11 +132,11 @@ TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
     EXPECT_EQ(nextReply(client), "3202 0 ");
     // The status line tells who holds the lock.
     ASSERT_TRUE(gui.waitPicture(win, modified, step + "-locked"));
+    const std::string saved = readFile(dir + "/demo.krv");
     gui.focus(win);
     gui.keys("ctrl+s");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_FALSE(readFile(dir + "/demo.krv").find("ShowPages=True") != std::string::npos)
-        << "saved while locked";
+    EXPECT_EQ(readFile(dir + "/demo.krv"), saved) << "saved while locked";
     gui.shot(win, step + "-save-refused");
   };
 
