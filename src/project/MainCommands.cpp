@@ -43,8 +43,8 @@ bool opens(const CommandContext& c, bool expand) {
   return c.node && c.node->childCount() > 0 && c.node->expanded() != expand;
 }
 
-// A command that changes or replaces the system: refused in viewer mode or while another tool
-// holds the lock, as touches says.
+// A command with what it does to the system, by which viewer mode and another tool's lock
+// refuse it.
 Command touching(Touches touches, std::string id, std::string label, Run run = {}) {
   Command c{std::move(id), std::move(label), {}, {}, std::move(run)};
   c.touches = touches;
