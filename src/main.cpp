@@ -18,10 +18,16 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
-  krv::ServiceRequestTable& requests = krv::installBrokerClient(app).requests();
+  krv::BrokerConnection& broker = krv::installBrokerClient(app);
+  krv::ServiceRequestTable& requests = broker.requests();
+  // Another tool's lock refuses the changes of the system until it is released.
+  broker.setLockListener([&broker](int owner) {
+    krv::CurrentSystem::instance().guard().setLockedBy(owner ? broker.toolNameOf(owner) : "");
+  });
   krv::installSystemRequests(requests, krv::CurrentSystem::instance());
   krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
+    krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
   });
   krv::installTextEndpointScanner();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/KWTimer.h"
+#include "app/LogLines.h"
 #include "app/PollLoop.h"
 #include "app/StringCatalog.h"
 
@@ -95,12 +96,13 @@ bool KWApp::messageHook(int, int, std::string_view) { return false; }
 
 void KWApp::writeAppLog(std::string_view text) { appLog_.print(std::string(text) + "\n"); }
 
-// Without a log window the framework's log is diagnostics: standard error, so that what a batch
-// command prints on standard output stays clean for scripts.
+// The framework's log is diagnostics: standard error, so that what a batch command prints on
+// standard output stays clean for scripts. The last lines are also kept for the log window.
 void KWApp::outputLogLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);
+  LogLines::application().add(line);
 }
 
 bool KWApp::initialize(int, char**) { return true; }

@@ -348,6 +348,7 @@ void BrokerConnection::toolStopped(int id) {
     lockOwner_ = 0;
     (void)app_.SetNoBusy();
     app_.writeAppLog("Now unlocked by " + toolNameOf(id));
+    lockChanged();
   }
   for (KWTool* t : KWTool::all()) {
     if (t->id() != id) continue;
@@ -412,6 +413,7 @@ ServiceReply BrokerConnection::serveLock(int number, int sender) {
     lockOwner_ = sender;
     app_.SetBusy("locked by " + who, sender);
     app_.writeAppLog("Now locked by " + who);
+    lockChanged();
     return ServiceReply::ok();
   }
   if (lockOwner_ == 0 || lockOwner_ != sender)
@@ -419,7 +421,12 @@ ServiceReply BrokerConnection::serveLock(int number, int sender) {
   lockOwner_ = 0;
   (void)app_.SetNoBusy();
   app_.writeAppLog("Now unlocked by " + who);
+  lockChanged();
   return ServiceReply::ok();
+}
+
+void BrokerConnection::lockChanged() {
+  if (lockListener_) lockListener_(lockOwner_);
 }
 
 BrokerConnection& installBrokerClient(KWApp& app) {

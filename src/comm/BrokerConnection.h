@@ -5,6 +5,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -93,6 +94,9 @@ class BrokerConnection final : public BrokerLink {
 
   bool inCall() const { return !calls_.empty(); }
   int lockOwner() const { return lockOwner_; }
+  // Told whenever the lock is taken or released (owner 0), also when the owner ends.
+  using LockListener = std::function<void(int owner)>;
+  void setLockListener(LockListener listener) { lockListener_ = std::move(listener); }
   ViroDezaduClient& client() { return client_; }
   KWApp& app() { return app_; }
   // The display name of the tool with this broker id, as far as it is known.
@@ -115,6 +119,7 @@ class BrokerConnection final : public BrokerLink {
   void toolStopped(int id);
   void finishCall(PendingCall& call, ReplyStatus status, std::string text);
   void lostContact();
+  void lockChanged();
 
   KWApp& app_;
   ViroDezaduClient& client_;
@@ -123,6 +128,7 @@ class BrokerConnection final : public BrokerLink {
   std::vector<PendingCall*> calls_;
   std::map<int, int> knownTypes_;  // broker id -> tool type, from SESTARTNOTIFY
   int lockOwner_ = 0;
+  LockListener lockListener_;
   LoopHandle idle_ = 0;
 };
 

@@ -37,9 +37,15 @@ const Command* CommandRegistry::find(std::string_view id) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
+std::string CommandRegistry::refusal(std::string_view id) const {
+  const Command* command = find(id);
+  return command && guard_ ? guard_->refusal(command->touches) : std::string();
+}
+
 bool CommandRegistry::sensitive(std::string_view id, const CommandContext& context) const {
   const Command* command = find(id);
   if (!command || !command->run) return false;
+  if (!refusal(id).empty()) return false;
   return !command->sensitive || command->sensitive(context);
 }
 
@@ -54,6 +60,11 @@ std::string CommandRegistry::label(std::string_view id) const {
 }
 
 bool CommandRegistry::run(std::string_view id, const CommandContext& context) {
+  // An accelerator, a request or a stale menu may still ask for a refused command.
+  if (std::string why = refusal(id); !why.empty()) {
+    context.ui.showError("Trellisor", why);
+    return false;
+  }
   if (!sensitive(id, context)) return false;
   // A copy: the command may remove itself from the registry while it runs.
   auto run = find(id)->run;

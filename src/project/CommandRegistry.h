@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "model/KRVNode.h"
+#include "project/ChangeGuard.h"
 #include "project/UserInterface.h"
 
 namespace krv {
@@ -36,6 +37,8 @@ struct Command {
   std::function<bool(const CommandContext&)> sensitive = {};  // empty: always, once it runs
   std::function<bool()> checked = {};                         // set for a toggle: its check mark
   std::function<std::string()> currentLabel = {};  // set when the label follows the state
+  // What it does to the system: viewer mode and another tool's lock refuse it by this.
+  Touches touches = Touches::kNothing;
 
   std::string menuLabel() const;
   std::string widgetName() const { return resource.empty() ? id : resource; }
@@ -75,12 +78,19 @@ class CommandRegistry {
   bool remove(std::string_view id);
   const Command* find(std::string_view id) const;
 
-  // Unknown commands and commands not built are insensitive, unchecked, and do not run.
+  // The rules that refuse changes of the system; none when not set.
+  void setGuard(const ChangeGuard* guard) { guard_ = guard; }
+  // Why the command may not run now (viewer mode, another tool's lock); empty when it may.
+  std::string refusal(std::string_view id) const;
+
+  // Unknown commands, commands not built and commands refused now are insensitive, unchecked,
+  // and do not run.
   bool sensitive(std::string_view id, const CommandContext& context) const;
   bool checked(std::string_view id) const;
   // The label in the "&Text\tAccelerator" form as it reads now; empty for an unknown id.
   std::string label(std::string_view id) const;
-  // Runs the command when it is sensitive, then lets the interface show the new states.
+  // Runs the command when it is sensitive, then lets the interface show the new states. A
+  // command refused by the guard is shown as refused, with the reason.
   bool run(std::string_view id, const CommandContext& context);
 
   // The menu bar, in order; a menu whose resource is taken replaces that one in its place.
@@ -115,6 +125,7 @@ class CommandRegistry {
  private:
   void changed();
 
+  const ChangeGuard* guard_ = nullptr;
   std::map<std::string, Command, std::less<>> commands_;
   std::vector<Menu> menus_;
   std::map<PopupKind, std::vector<MenuItem>> popups_;

@@ -88,12 +88,16 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
                                std::string* reports) {
   const std::string full = absolutePath(path);
   log().print(substituteArgs(texts::kOpeningSystem, {full}));
-  if (!interactive) showStatus(substituteArgs(texts::kStatusOpening, {full}));
+  // The status line follows the open step by step and ends with its outcome, so that it never
+  // shows a step that is over.
+  showStatus(substituteArgs(texts::kStatusOpening, {full}));
   // The file is read and its header looked at before the open system is let go of: a mistyped
   // path or a file of another kind leaves the user's system as it was.
   std::string text, messages;
   if (!readWholeFile(full, &text, &messages) || !hasSystemFileHeader(text, &messages)) {
-    log().print(messages + "\n");
+    // Ended as a line: a reason left pending in the log would never reach it.
+    log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
+    showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
                        : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
     return false;
@@ -105,8 +109,9 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
 
   int status = kReadNoHeader;
   if (!readSystemFile(text, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
-    log().print(messages);
+    log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
     resetContents();
+    showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
                        : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
     return false;
@@ -127,7 +132,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   }
   if (retiredImportRead_) log().print(texts::kH2SDLWarning);
   log().print(texts::kOpenComplete);
-  if (!interactive) showStatus(substituteArgs(texts::kStatusOpenDone, {full}));
+  showStatus(interactive ? texts::kOpenComplete.substr(0, texts::kOpenComplete.size() - 1)
+                         : substituteArgs(texts::kStatusOpenDone, {full}));
   // Requests of other tools and batch runs are not the user's choices.
   if (interactive) rememberSystemFile(full);
   return true;

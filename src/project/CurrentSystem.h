@@ -14,6 +14,7 @@
 #include "model/KRVSystem.h"
 #include "model/SystemOptions.h"
 #include "options/OptionRecords.h"
+#include "project/ChangeGuard.h"
 #include "project/SystemTexts.h"
 #include "project/UserInterface.h"
 #include "project/WindowState.h"
@@ -43,6 +44,10 @@ class CurrentSystem {
   // What an archive of the system takes along; not stored in the system file.
   PackOptions& packOptions() { return pack_; }
   LinkModel& links() { return *links_; }
+
+  // Viewer mode and another tool's lock.
+  ChangeGuard& guard() { return guard_; }
+  const ChangeGuard& guard() const { return guard_; }
 
   const std::string& systemFileName() const { return system_->systemFileName(); }
   const std::string& linkFileName() const { return links_->path(); }
@@ -117,6 +122,7 @@ class CurrentSystem {
   std::unique_ptr<LinkModel> links_;
   std::shared_ptr<LinksSection> linksSection_;
   PackOptions pack_;
+  ChangeGuard guard_;
   FileHistory history_;
   bool historyLoaded_ = false;
   bool historyChanged_ = false;

@@ -24,7 +24,8 @@ Run drive(CurrentSystem& current, bool (QuestionDriver::*operation)()) {
 Run changeView(CurrentSystem& current, std::function<bool(ViewOptions&)> change) {
   return [&current, change = std::move(change)](const CommandContext& c) {
     if (!change(current.options().view)) return;
-    current.setModified(true);
+    // A viewer cannot save, so a view change there is not a change to keep.
+    if (!current.guard().viewer()) current.setModified(true);
     c.ui.viewOptionsChanged();
   };
 }
@@ -42,19 +43,28 @@ bool opens(const CommandContext& c, bool expand) {
   return c.node && c.node->childCount() > 0 && c.node->expanded() != expand;
 }
 
+// A command with what it does to the system, by which viewer mode and another tool's lock
+// refuse it.
+Command touching(Touches touches, std::string id, std::string label, Run run = {}) {
+  Command c{std::move(id), std::move(label), {}, {}, std::move(run)};
+  c.touches = touches;
+  return c;
+}
+
 void addFileCommands(CommandRegistry& r, CurrentSystem& current, std::function<void()> quit) {
-  (void)r.add({"new", "&New", {}, {}, drive(current, &QuestionDriver::newSystem)});
-  (void)r.add({"open", "&Open...\tCtrl+O", {}, {}, drive(current, &QuestionDriver::open)});
-  Command save{
-      "save", std::string(texts::kSaveMenu), {}, {}, drive(current, &QuestionDriver::save)};
+  (void)r.add(
+      touching(Touches::kSystem, "new", "&New", drive(current, &QuestionDriver::newSystem)));
+  (void)r.add(touching(Touches::kSystem, "open", "&Open...\tCtrl+O",
+                       drive(current, &QuestionDriver::open)));
+  Command save = touching(Touches::kFiles, "save", std::string(texts::kSaveMenu),
+                          drive(current, &QuestionDriver::save));
   save.currentLabel = [&current] { return std::string(current.saveMenuLabel()); };
   (void)r.add(std::move(save));
-  (void)r.add({"saveAs", "Save &As...\tCtrl+A", {}, {}, drive(current, &QuestionDriver::saveAs)});
-  (void)r.add({"saveForViewing",
-               "Save for &Viewing...",
-               {},
-               {},
-               drive(current, &QuestionDriver::saveForViewing)});
+  (void)r.add(touching(Touches::kFiles, "saveAs", "Save &As...\tCtrl+A",
+                       drive(current, &QuestionDriver::saveAs)));
+  // The copy for viewing leaves the system and its files as they are, so a viewer may make one.
+  (void)r.add(touching(Touches::kSystem, "saveForViewing", "Save for &Viewing...",
+                       drive(current, &QuestionDriver::saveForViewing)));
   (void)r.add({"exit", "E&xit\tCtrl+Q", {}, {}, [&current, quit](const CommandContext& c) {
                  if (QuestionDriver(current, c.ui).exit()) quit();
                }});
@@ -114,34 +124,37 @@ void addViewCommands(CommandRegistry& r, CurrentSystem& current) {
                  auto edited = c.ui.editViewOptions(view);
                  if (!edited || *edited == view) return;
                  view = *edited;
-                 current.setModified(true);
+                 if (!current.guard().viewer()) current.setModified(true);
                  c.ui.viewOptionsChanged();
                }});
 }
 
 // Entries whose operations live elsewhere and are not built yet: shown, insensitive.
 void addPendingCommands(CommandRegistry& r) {
-  const std::pair<const char*, const char*> pending[] = {
-      {"edit", "&Edit"},
-      {"remove", "&Remove"},
-      {"connect", "&Connect..."},
-      {"disconnect", "&Disconnect"},
-      {"groupFile", "&Group File..."},
-      {"associate", "&Associate..."},
-      {"updateHeadings", "&Update Headings"},
-      {"hide", "&Hide"},
-      {"analyze", "A&nalyze..."},
-      {"make", "&Make..."},
-      {"print", "&Print..."},
-      {"compare", "Co&mpare..."},
-      {"merge", "Mer&ge..."},
-      {"addNew", "Add &New..."},
-      {"addExisting", "Add &Existing..."},
-      {"help", "&Help"},
-      {"log", "&Log"},
-      {"search", "&Search..."},
+  const struct {
+    const char* id;
+    const char* label;
+    Touches touches;
+  } pending[] = {
+      {"edit", "&Edit", Touches::kNothing},
+      {"remove", "&Remove", Touches::kFiles},
+      {"connect", "&Connect...", Touches::kFiles},
+      {"disconnect", "&Disconnect", Touches::kFiles},
+      {"groupFile", "&Group File...", Touches::kFiles},
+      {"associate", "&Associate...", Touches::kFiles},
+      {"updateHeadings", "&Update Headings", Touches::kFiles},
+      {"hide", "&Hide", Touches::kNothing},
+      {"analyze", "A&nalyze...", Touches::kFiles},
+      {"make", "&Make...", Touches::kFiles},
+      {"print", "&Print...", Touches::kNothing},
+      {"compare", "Co&mpare...", Touches::kNothing},
+      {"merge", "Mer&ge...", Touches::kFiles},
+      {"addNew", "Add &New...", Touches::kFiles},
+      {"addExisting", "Add &Existing...", Touches::kFiles},
+      {"help", "&Help", Touches::kNothing},
+      {"search", "&Search...", Touches::kNothing},
   };
-  for (const auto& [id, label] : pending) (void)r.add({id, label});
+  for (const auto& p : pending) (void)r.add(touching(p.touches, p.id, p.label));
 }
 
 const MenuItem kSeparator{};
@@ -162,7 +175,9 @@ void addMenus(CommandRegistry& r) {
               {"zoomIn"},
               {"zoomOut"},
               kSeparator,
-              {"viewOptions"}}});
+              {"viewOptions"},
+              kSeparator,
+              {"log"}}});
   const MenuItem expand{"expand", "E&xpand"}, collapse{"collapse", "C&ollapse"};
   r.setPopup(PopupKind::kDocument, {{"edit"},
                                     {"remove"},
@@ -205,17 +220,22 @@ void addMenus(CommandRegistry& r) {
 void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
                          std::function<void()> quit) {
   CommandRegistry::Batch batch(registry);
+  registry.setGuard(&current.guard());
   addFileCommands(registry, current, std::move(quit));
   addViewCommands(registry, current);
+  (void)registry.add({"log", "&Log", {}, {}, [](const CommandContext& c) { c.ui.showLog(); }});
   addPendingCommands(registry);
   addMenus(registry);
 }
 
 std::string mainWindowTitle(const CurrentSystem& current) {
   const std::string& path = current.systemFileName();
-  if (path.empty()) return "Trellisor - untitled";
   size_t slash = path.rfind('/');
-  return "Trellisor - " + (slash == std::string::npos ? path : path.substr(slash + 1));
+  std::string title = "Trellisor - " + (path.empty()                 ? std::string("untitled")
+                                        : slash == std::string::npos ? path
+                                                                     : path.substr(slash + 1));
+  if (current.guard().viewer()) title += " (viewer)";
+  return title;
 }
 
 }  // namespace krv

@@ -16,7 +16,8 @@ namespace krv {
 void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
                          std::function<void()> quit);
 
-// The main window's title: "Trellisor - <file name>", "untitled" before the first save.
+// The main window's title: "Trellisor - <file name>", "untitled" before the first save, with
+// " (viewer)" after it in viewer mode.
 std::string mainWindowTitle(const CurrentSystem& current);
 
 }  // namespace krv

@@ -14,6 +14,7 @@ inline constexpr std::string_view kH2SDLWarning =
     "Release Notes and the CPP2SDL Migration Guide.\n";
 inline constexpr std::string_view kStatusOpening = "Opening %1...";
 inline constexpr std::string_view kStatusOpenDone = "Open %1 done";
+inline constexpr std::string_view kStatusOpenFailed = "Could not read system file %1";
 inline constexpr std::string_view kStatusSaving = "Saving system...";
 inline constexpr std::string_view kStatusSaved = "System saved";
 

@@ -60,6 +60,8 @@ class UserInterface : public WindowStateHooks {
   virtual void endReplaceSystem() = 0;
   // The view-options dialog; the edited record, nothing when cancelled or without a display.
   virtual std::optional<ViewOptions> editViewOptions(const ViewOptions& current) = 0;
+  // Shows the application log; an interface without windows has its log on standard error.
+  virtual void showLog() {}
 };
 
 }  // namespace krv

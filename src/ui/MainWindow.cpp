@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include <X11/cursorfont.h>
 #include <Xm/CascadeB.h>
 #include <Xm/Label.h>
 #include <Xm/MainW.h>
@@ -75,6 +76,9 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
   tree_->onPopup = [this](KRVNode& node, XEvent* event) { showPopup(node, event); };
   status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main_, XmNalignment,
                                     XmALIGNMENT_BEGINNING, nullptr);
+  // A label whose text was never set shows its widget name; a blank also gives it a line's
+  // height from the start.
+  setLabel(status_, " ");
   statusLine_ = std::make_unique<StatusLine>(status_);
   XtVaSetValues(main_, XmNmenuBar, menuBar_, XmNcommandWindow, toolBar_, XmNworkWindow,
                 tree_->widget(), XmNmessageWindow, status_, nullptr);
@@ -86,6 +90,7 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
     buildMenus();
     refresh();
   });
+  guardListener_ = current_.guard().addListener([this] { guardChanged(); });
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XtVaSetValues(shell_, XmNdeleteResponse, XmDO_NOTHING, nullptr);
   XmAddWMProtocolCallback(shell_, close, closeCallback, this);
@@ -106,6 +111,9 @@ void MainWindow::destroyCallback(Widget, XtPointer data, XtPointer) {
 
 MainWindow::~MainWindow() {
   commands_.removeListener(listener_);
+  current_.guard().removeListener(guardListener_);
+  logWindow_.reset();
+  if (lockCursor_) XFreeCursor(XtDisplay(shell_), lockCursor_);
   current_.setStatus(nullptr);
   current_.setWindowHooks(nullptr);
   current_.setHasDisplay(false);
@@ -115,6 +123,36 @@ MainWindow::~MainWindow() {
 void MainWindow::realize() {
   XtRealizeWidget(shell_);
   XmProcessTraversal(tree_->drawingArea(), XmTRAVERSE_CURRENT);
+  showLockCursor();
+}
+
+// While another tool holds the lock the window says by whom, shows the busy cursor, and the
+// commands that would change the system are insensitive.
+void MainWindow::guardChanged() {
+  const std::string& owner = current_.guard().lockedBy();
+  if (owner != lockedBy_) {
+    statusLine_->writeLine(owner.empty() ? "Now unlocked by " + lockedBy_ : lockRefusal(owner));
+    lockedBy_ = owner;
+    showLockCursor();
+  }
+  refresh();
+}
+
+void MainWindow::showLockCursor() {
+  if (!XtIsRealized(shell_)) return;
+  Display* display = XtDisplay(shell_);
+  if (current_.guard().locked()) {
+    if (!lockCursor_) lockCursor_ = XCreateFontCursor(display, XC_watch);
+    XDefineCursor(display, XtWindow(shell_), lockCursor_);
+  } else {
+    XUndefineCursor(display, XtWindow(shell_));
+  }
+  XFlush(display);
+}
+
+void MainWindow::showLog() {
+  if (!logWindow_) logWindow_ = std::make_unique<LogWindow>(shell_);
+  logWindow_->show();
 }
 
 MainWindow::Binding* MainWindow::bind(const std::string& command, bool popup) {

@@ -15,6 +15,7 @@
 #include "project/CurrentSystem.h"
 #include "project/QuestionDriver.h"
 #include "project/UserInterface.h"
+#include "ui/LogWindow.h"
 #include "ui/TreeArea.h"
 
 namespace krv {
@@ -45,6 +46,7 @@ class MainWindow final : public UserInterface {
   void beginReplaceSystem() override;
   void endReplaceSystem() override;
   std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
+  void showLog() override;
   WindowState currentWindowState() override;
   void moveWindows(const WindowState& state) override;
 
@@ -74,6 +76,9 @@ class MainWindow final : public UserInterface {
   void showPopup(KRVNode& node, XEvent* event);
   void refresh();
   void viewChanged();
+  // Viewer mode or another tool's lock came or went.
+  void guardChanged();
+  void showLockCursor();
 
   Widget shell_;
   CurrentSystem& current_;
@@ -86,6 +91,10 @@ class MainWindow final : public UserInterface {
   Widget popup_ = nullptr;
   KRVNode* popupNode_ = nullptr;
   int listener_ = 0;
+  int guardListener_ = 0;
+  std::string lockedBy_;  // the lock shown now
+  Cursor lockCursor_ = 0;
+  std::unique_ptr<LogWindow> logWindow_;
   std::unique_ptr<StatusLine> statusLine_;
   std::unique_ptr<TreeArea> tree_;
   std::vector<std::unique_ptr<Binding>> bindings_;

@@ -14,6 +14,7 @@ void installMainWindow(Application& app) {
       *err = "Failed to create app shell";
       return false;
     }
+    CurrentSystem::instance().guard().setViewer(cmd.viewer);
     // The window deletes itself when its widgets are destroyed.
     MainWindow* window = MainWindow::create(shell, CurrentSystem::instance(),
                                             CommandRegistry::instance(), a.appLog());

@@ -12,12 +12,14 @@
 #include <variant>
 #include <vector>
 
+#include "project/ViewOptionsInput.h"
 #include "ui/Dialogs.h"
 
 namespace krv {
 namespace {
 
 struct Editor {
+  Widget dialog = nullptr;
   ViewOptions options;
   std::vector<std::pair<const OptionRow<ViewOptions>*, Widget>> toggles;
   Widget tree = nullptr;
@@ -31,17 +33,22 @@ bool inverted(const OptionRow<ViewOptions>& row) { return row.kind == OptionKind
 
 void accept(Widget, XtPointer data, XtPointer) {
   auto* e = static_cast<Editor*>(data);
+  // A scale that is not one is refused before anything is taken: the dialog stays, showing the
+  // scale as it was.
+  char* text = XmTextFieldGetString(e->scale);
+  std::string err = applyViewOptionsInput(text ? text : "", &e->options);
+  XtFree(text);
+  if (!err.empty()) {
+    XmTextFieldSetString(e->scale, const_cast<char*>(std::to_string(e->options.Scale).c_str()));
+    showError(e->dialog, "Scale Error", err);
+    return;
+  }
   for (auto& [row, w] : e->toggles) {
     bool on = XmToggleButtonGetState(w);
     e->options.*std::get<bool ViewOptions::*>(row->field) = inverted(*row) ? !on : on;
   }
   e->options.TreeRepresentation =
       XmToggleButtonGetState(e->tree) ? ViewOptions::kTree : ViewOptions::kList;
-  char* text = XmTextFieldGetString(e->scale);
-  // The record's own reader clamps and reports a bad scale.
-  KWStringOutputStream reports;
-  if (text) (void)e->options.ReadOption("Scale", text, &reports);
-  XtFree(text);
   e->accepted = true;
   e->done = true;
 }
@@ -69,8 +76,10 @@ std::optional<ViewOptions> editViewOptions(Widget parent, const ViewOptions& cur
   XmString cancelText =
       XmStringGenerate(const_cast<char*>("Cancel"), nullptr, XmCHARSET_TEXT, nullptr);
   // A template dialog makes its OK and Cancel buttons only when their labels come at creation.
-  Arg args[4];
+  Arg args[5];
   int n = 0;
+  // OK closes the dialog only when its inputs are taken.
+  XtSetArg(args[n], XmNautoUnmanage, False), ++n;
   XtSetArg(args[n], XmNdialogTitle, title), ++n;
   XtSetArg(args[n], XmNokLabelString, okText), ++n;
   XtSetArg(args[n], XmNcancelLabelString, cancelText), ++n;
@@ -79,6 +88,7 @@ std::optional<ViewOptions> editViewOptions(Widget parent, const ViewOptions& cur
   XmStringFree(title);
   XmStringFree(okText);
   XmStringFree(cancelText);
+  e.dialog = box;
   Widget outer = XtVaCreateManagedWidget("layout", xmRowColumnWidgetClass, box, XmNorientation,
                                          XmVERTICAL, nullptr);
   Widget column = XtVaCreateManagedWidget("options", xmRowColumnWidgetClass, outer, XmNnumColumns,

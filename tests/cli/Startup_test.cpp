@@ -4,6 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -76,6 +79,31 @@ TEST(Startup, ViewerModeRefusesChangingCommands) {
   Outcome r = run("-nographics -viewer -checkandfixdiagrams s.krv");
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "Error: Issued command not allowed in viewermode.\n");
+}
+
+// Every batch command that would change the system or its files, with a real system that stays
+// as it was; listing the files only reads and still runs.
+TEST(Startup, ViewerModeRefusesEveryChangingBatchCommand) {
+  const std::string dir = KRV_BINARY_DIR "/viewer-batch";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
+                        std::filesystem::copy_options::recursive);
+  const std::string system = dir + "/demo.krv";
+  std::ifstream original(system);
+  const std::string before((std::istreambuf_iterator<char>(original)), {});
+  for (const char* command :
+       {"-resave", "-analyse", "-make", "-u", "-rstate", "-idsector", "-checkandfixdiagrams"}) {
+    Outcome r = run(std::string("-nographics -viewer ") + command + " " + system);
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_EQ(r.out, "Error: Issued command not allowed in viewermode.\n") << command;
+  }
+  std::ifstream after(system);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), before);
+  Outcome files = run("-nographics -viewer -files " + system);
+  EXPECT_EQ(files.code, 0);
+  EXPECT_NE(files.out.find(dir + "/demo.ssy\n"), std::string::npos) << files.out;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // and from a client of our own whose replies show the order in which they were served.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/OutputStreams.h"
 #include "app/Version.h"
@@ -103,6 +105,71 @@ TEST(BusyRequests, AQuestionDefersRequestsUntilItIsAnswered) {
   EXPECT_EQ(krvmsg.wait(), 0);
   ASSERT_EQ(client.sendTo(kSEISAVAILABLE, wireBody(""), trellisor), 0);
   EXPECT_EQ(nextReply(client), "5217 0 ");
+  EXPECT_TRUE(gui.running());
+  client.disconnect();
+}
+
+// Another tool's lock: the window shows it, and Save does nothing until the lock is released,
+// by SEUNLOCK or by the locking tool's end.
+TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
+  GuiSession gui("lock");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("lock");
+  Broker broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(gui.start(dir, "demo.krv", {"-post"}, {broker.environment()}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  int trellisor = static_cast<int>(gui.pid());
+  gui.focus(win);
+  std::string before = gui.stableShot(win, "01-opened");
+  gui.keys("ctrl+p");  // changing what is shown stays allowed, and marks the system modified
+  ASSERT_TRUE(gui.waitPicture(win, before, "02-modified"));
+  std::string modified = gui.stableShot(win, "02-modified");
+
+  auto lockedSave = [&](ViroDezaduClient& client, const std::string& step) {
+    ASSERT_EQ(client.sendTo(kSELOCK, wireBody(""), trellisor), 0);
+    EXPECT_EQ(nextReply(client), "3202 0 ");
+    // The status line tells who holds the lock.
+    ASSERT_TRUE(gui.waitPicture(win, modified, step + "-locked"));
+    const std::string saved = readFile(dir + "/demo.krv");
+    gui.focus(win);
+    gui.keys("ctrl+s");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(readFile(dir + "/demo.krv"), saved) << "saved while locked";
+    gui.shot(win, step + "-save-refused");
+  };
+
+  ViroDezaduClient client;
+  ASSERT_GT(client.connect(6000, ""), 0);
+  lockedSave(client, "03");
+  ASSERT_EQ(client.sendTo(kSEUNLOCK, wireBody(""), trellisor), 0);
+  EXPECT_EQ(nextReply(client), "3203 0 ");
+  gui.focus(win);
+  gui.keys("ctrl+s");
+  EXPECT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "ShowPages=True"));
+  gui.stableShot(win, "04-saved");
+
+  // Locked again; the locking tool ends without unlocking: the lock goes with it.
+  gui.keys("ctrl+p");
+  (void)gui.waitPicture(win, modified, "05-modified-again");
+  modified = gui.stableShot(win, "05-modified-again");
+  ViroDezaduClient second;
+  ASSERT_GT(second.connect(6000, ""), 0);
+  lockedSave(second, "06");
+  EXPECT_TRUE(readFile(dir + "/demo.krv").find("ShowPages=True") != std::string::npos);
+  second.disconnect();
+  (void)GuiSession::waitFileContains(dir + "/trellisor.out", "Now unlocked by");
+  gui.focus(win);
+  gui.keys("ctrl+s");
+  // Page rows off again is the preference, so the key leaves the file.
+  auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
+  while (GuiSession::Clock::now() < end &&
+         readFile(dir + "/demo.krv").find("ShowPages=True") != std::string::npos)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(readFile(dir + "/demo.krv").find("ShowPages=True"), std::string::npos)
+      << readFile(dir + "/trellisor.out");
+  gui.stableShot(win, "07-released-by-the-end");
   EXPECT_TRUE(gui.running());
   client.disconnect();
 }

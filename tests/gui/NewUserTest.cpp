@@ -1,0 +1,132 @@
+// What a new user runs into first, driven through the real program under Xvfb: viewer mode,
+// the log window after a failed open, and a scale that is not a number.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "gui/GuiSession.h"
+
+namespace krv::test {
+namespace {
+
+// Where the scale field of the View Options dialog is, in the dialog.
+const std::string kScaleField = "205 262";
+const std::string kOK = "44 326";
+// The Close button of the log window, and View > Log in the main window.
+const std::string kLogClose = "600 340";
+const std::string kViewLog = "120 220";
+
+std::string copyDemo(const std::string& name) {
+  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
+                        std::filesystem::copy_options::recursive);
+  return dir;
+}
+
+TEST(NewUser, ViewerModeSaysSoAndDoesNotSave) {
+  GuiSession gui("viewer");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("viewer");
+  const std::string original = readFile(dir + "/demo.krv");
+  ASSERT_TRUE(gui.start(dir, "demo.krv", {"-viewer"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv \\(viewer\\)$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(win);
+  std::string before = gui.stableShot(win, "01-opened");
+  gui.keys("ctrl+p");  // a viewer may show page rows
+  ASSERT_TRUE(gui.waitPicture(win, before, "02-pages"));
+  gui.keys("ctrl+s");
+  gui.keys("ctrl+a");  // Save As: no file dialog comes
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(gui.xdo("search --onlyvisible --name '^Save System File$'").empty());
+  gui.stableShot(win, "03-after-save-keys");
+  // The File menu: Save and Save As insensitive, Save for Viewing offered.
+  gui.keys("alt+f");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  gui.shot(win, "04-file-menu");
+  gui.keys("Escape");
+  EXPECT_EQ(readFile(dir + "/demo.krv"), original);
+  // Nothing a viewer can keep was changed: Exit asks nothing.
+  gui.focus(win);
+  gui.keys("ctrl+q");
+  EXPECT_EQ(gui.waitExit(), 0);
+  EXPECT_EQ(readFile(dir + "/demo.krv"), original);
+}
+
+TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
+  GuiSession gui("log");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("log");
+  std::ofstream(dir + "/broken.krv") << "not a system file\n";
+  ASSERT_TRUE(gui.start(dir, "broken.krv"));
+  std::string error = gui.waitWindow("^Trellisor$");
+  ASSERT_FALSE(error.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(error);
+  gui.shot(error, "01-open-failed");
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Trellisor$"));
+  std::string win = gui.waitWindow("^Trellisor - untitled$");
+  ASSERT_FALSE(win.empty());
+  gui.stableShot(win, "02-window");
+  // The Log quick button.
+  gui.xdo("mousemove --window " + win + " 618 45 click 1");
+  std::string log = gui.waitWindow("^Trellisor Log$");
+  ASSERT_FALSE(log.empty()) << "the Log button opens no window";
+  gui.stableShot(log, "03-log");
+  // The log still goes to standard error as well.
+  EXPECT_NE(readFile(dir + "/trellisor.out")
+                .find("#Trellisor# Unrecognized file format: KRV-SYSTEM-* tag not present."),
+            std::string::npos)
+      << readFile(dir + "/trellisor.out");
+  // Closed by its button, opened again by View > Log, the last entry of the View menu.
+  gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
+  EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  gui.shot(win, "04-view-menu");
+  gui.xdo("mousemove --window " + win + " " + kViewLog + " click 1");
+  EXPECT_FALSE(gui.waitWindow("^Trellisor Log$").empty());
+}
+
+TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
+  GuiSession gui("scale");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("scale");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  gui.focus(win);
+  gui.keys("ctrl+i");  // 125
+  // View > View Options...
+  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 120 190 click 1");
+  std::string dialog = gui.waitWindow("^View Options$");
+  ASSERT_FALSE(dialog.empty());
+  gui.shot(dialog, "01-dialog");
+  gui.focus(dialog);
+  gui.xdo("mousemove --window " + dialog + " " + kScaleField + " click --repeat 3 1");
+  gui.type("abc");
+  gui.shot(dialog, "02-typed");
+  gui.xdo("mousemove --window " + dialog + " " + kOK + " click 1");
+  std::string refused = gui.waitWindow("^Scale Error$");
+  ASSERT_FALSE(refused.empty()) << "a scale that is no number was taken";
+  gui.shot(refused, "03-refused");
+  gui.focus(refused);
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Scale Error$"));
+  gui.shot(dialog, "04-dialog-again");
+  // The dialog is still there with the scale as it was; OK takes it.
+  gui.focus(dialog);
+  gui.xdo("mousemove --window " + dialog + " " + kOK + " click 1");
+  ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
+  gui.focus(win);
+  gui.keys("ctrl+s");
+  EXPECT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "\nScale=125\n"));
+}
+
+}  // namespace
+}  // namespace krv::test
