@@ -107,17 +107,18 @@ class TreeAreaPicture : public ::testing::Test {
 
   // Pixels of the rows in view that differ from the layout: icons where it put them, and, for
   // solid thin lines, the lines it computed.
-  int mismatches(const Capture& c, bool checkLines) {
+  int mismatches(const Capture& c, bool checkLines, int left = 0) {
     const TreeLayout& layout = area_->treeLayout();
     const TreeMetrics& m = layout.metrics();
     int top = area_->scrollTop();
     int wrong = 0;
     auto expect = [&](int x, int y, uint32_t rgb) {
-      if (c.inside(x, y - top) && c.at(x, y - top) != rgb) ++wrong;
+      if (c.inside(x - left, y - top) && c.at(x - left, y - top) != rgb) ++wrong;
     };
     for (size_t i = 0; i < layout.rows().size(); ++i) {
       const PlacedRow& row = layout.rows()[i];
       if (row.y - top >= c.height) break;
+      if (row.y + layout.rowHeight() <= top) continue;
       const RowContent& content = row.measured->content;
       const PixelImage& icon = images_.icon(content.iconClass, content.picture, m.iconSize);
       for (int y = 0; y < icon.height; ++y)
@@ -185,6 +186,42 @@ TEST_F(TreeAreaPicture, DemoAtSeveralScalesAndRepresentations) {
       }
     }
     EXPECT_EQ(layout.separators().empty(), !c.separators) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// A view smaller than the tree, scrolled both ways: the rows and lines are painted where the
+// layout put them, less the scroll position.
+TEST_F(TreeAreaPicture, ScrolledViewPaintsTheLayoutShifted) {
+  XtVaSetValues(shell_, XmNwidth, 420, XmNheight, 260, nullptr);
+  settle();
+  struct Case {
+    const char* name;
+    int scale;
+    bool dashed;
+    int dx, dy;
+  } cases[] = {
+      {"scrolled-100", 100, false, 37, 45},
+      {"scrolled-dashed-100", 100, true, 5, 33},
+      {"scrolled-200", 200, true, 131, 257},
+  };
+  view_.TreeRepresentation = 2;
+  view_.ShowSeparators = true;
+  for (const Case& c : cases) {
+    view_.Scale = c.scale;
+    view_.ShowDashed = c.dashed;
+    area_->viewChanged();
+    area_->scrollBy(-100000, -100000);
+    area_->scrollBy(c.dx, c.dy);
+    Capture picture = capture(c.name);
+    ASSERT_FALSE(picture.pixels.empty()) << c.name;
+    EXPECT_EQ(area_->scrollTop(), c.dy) << c.name;
+    EXPECT_EQ(mismatches(picture, c.scale == 100 && !c.dashed, c.dx), 0) << c.name;
   }
 }
 
