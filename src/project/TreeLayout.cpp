@@ -16,6 +16,12 @@ MeasuredRow measureRow(const KRVNode& node, const ViewOptions& view, const TextM
   return row;
 }
 
+const MeasuredRow* MeasuredRowCache::operator()(const KRVNode& node) {
+  auto it = rows_.find(&node);
+  if (it == rows_.end()) it = rows_.emplace(&node, measureRow(node, view_, text_)).first;
+  return &it->second;
+}
+
 void TreeLayout::clear() {
   rows_.clear();
   linkRows_.clear();

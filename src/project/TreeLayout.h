@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/KRVSystem.h"
@@ -34,6 +35,19 @@ struct MeasuredRow {
   int fileWidth = 0;
 };
 MeasuredRow measureRow(const KRVNode& node, const ViewOptions& view, const TextMetrics& text);
+
+// Rows measured on first use and kept, for a layout that has no display's rows to ask (a
+// printer). The view and the font must outlive the cache.
+class MeasuredRowCache {
+ public:
+  MeasuredRowCache(const ViewOptions& view, const TextMetrics& text) : view_(view), text_(text) {}
+  const MeasuredRow* operator()(const KRVNode& node);
+
+ private:
+  const ViewOptions& view_;
+  const TextMetrics& text_;
+  std::unordered_map<const KRVNode*, MeasuredRow> rows_;
+};
 
 // A display section: a root, its representation (0 List, 2 Tree) and its indentation per level
 // at scale 100.

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,9 @@ class TreeLayoutTest : public ::testing::Test {
     int representation = view_.TreeRepresentation;
     for (const auto& root : system_.roots())
       sections.push_back({root.get(), representation, representation == 2 ? 20 : 10});
-    measured_.clear();
-    layout_.layout(sections, view_, treeMetrics(scale), font_, [this](const KRVNode& node) {
-      return &measured_.try_emplace(&node, measureRow(node, view_, font_)).first->second;
-    });
+    // The layout points into the rows, so they live as long as the layout is looked at.
+    rows_ = std::make_unique<MeasuredRowCache>(view_, font_);
+    layout_.layout(sections, view_, treeMetrics(scale), font_, std::ref(*rows_));
   }
   KRVNode& reader() { return *system_.roots()[0]->child(1); }
   const PlacedRow& row(int i) { return layout_.rows().at(static_cast<size_t>(i)); }
@@ -62,7 +62,7 @@ class TreeLayoutTest : public ::testing::Test {
   test::RecordingDisplay display_;
   ViewOptions view_;
   FixedFont font_;
-  std::map<const KRVNode*, MeasuredRow> measured_;
+  std::unique_ptr<MeasuredRowCache> rows_;
   TreeLayout layout_;
 };
 
