@@ -41,6 +41,7 @@ void TreeLayout::layout(std::span<const TreeSection> sections, const ViewOptions
   text_ = &text;
   dashed_ = view.ShowDashed;
   rowHeight_ = metrics.rowHeight(text.ascent() + text.descent());
+  baselineOffset_ = (rowHeight_ + text.ascent() - text.descent()) / 2;
   for (const TreeSection& section : sections) {
     if (!section.root) continue;
     int indentation = metrics.indentation(section.indentation);
@@ -73,7 +74,9 @@ void TreeLayout::layout(std::span<const TreeSection> sections, const ViewOptions
 void TreeLayout::placeRow(KRVNode& node, const MeasuredRow& row, int depth, int indentation,
                           bool lines, const KRVNode* owner, const ViewOptions& view) {
   const TreeMetrics& m = metrics_;
-  PlacedRow p;
+  int y = m.margin + static_cast<int>(rows_.size()) * rowHeight_;
+  // Filled in place: a large tree places thousands of rows per layout.
+  PlacedRow& p = rows_.emplace_back();
   p.node = &node;
   p.measured = &row;
   p.owner = owner;
@@ -81,16 +84,15 @@ void TreeLayout::placeRow(KRVNode& node, const MeasuredRow& row, int depth, int 
   p.indentation = indentation;
   p.drawsLines = lines;
   p.hasBox = !owner && opensRows(node, view);
-  p.y = m.margin + static_cast<int>(rows_.size()) * rowHeight_;
+  p.y = y;
   p.boxX = m.margin + depth * indentation;
-  p.boxY = p.y + (rowHeight_ - m.boxSize) / 2;
+  p.boxY = y + (rowHeight_ - m.boxSize) / 2;
   p.iconX = p.boxX + m.boxSize + m.gap;
-  p.iconY = p.y + (rowHeight_ - m.iconSize) / 2;
+  p.iconY = y + (rowHeight_ - m.iconSize) / 2;
   p.labelX = p.iconX + m.iconSize + m.gap;
   p.statusX = p.labelX + row.labelWidth;
-  p.baseline = p.y + (rowHeight_ + text_->ascent() - text_->descent()) / 2;
+  p.baseline = y + baselineOffset_;
   widest_ = std::max(widest_, p.statusX + row.statusWidth);
-  rows_.push_back(p);
 }
 
 // A document's dependency links are not tree children; their rows follow the document's row

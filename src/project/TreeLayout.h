@@ -159,6 +159,7 @@ class TreeLayout {
   std::vector<int> sectionStarts_;
   std::vector<Separator> separators_;
   int rowHeight_ = 20;
+  int baselineOffset_ = 0;  // from a row's top to its texts' baseline
   int fileColumn_ = 0;
   int widest_ = 0;
   int contentWidth_ = 0;
