@@ -1,7 +1,8 @@
 // The tree display under a private Xvfb: a system of 10,000 nodes attached to the display in one
 // update, and collapsing and expanding a node with 1,000 descendants, each including the
 // layout and the redraw. The floor, measured in the same run, is a redraw of the same area
-// without any change to the rows.
+// without any change to the rows. The layout alone (no X) is timed against a walk over the
+// same shown nodes.
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <Xm/Form.h>
@@ -10,11 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "app/OutputStreams.h"
 #include "model/SystemFileReader.h"
 #include "options/ViewOptions.h"
+#include "project/TreeLayout.h"
 #include "support/Xvfb.h"
 #include "ui/TreeArea.h"
 
@@ -142,9 +146,56 @@ void BM_CollapseExpandThousand(benchmark::State& state) {
   state.counters["ratio_to_floor"] = mean / floor;
 }
 
+// Every text eight pixels a character: the layout's own work, without a font server.
+class FixedFont final : public krv::TextMetrics {
+ public:
+  int width(std::string_view text) const override { return 8 * static_cast<int>(text.size()); }
+  int ascent() const override { return 11; }
+  int descent() const override { return 2; }
+};
+
+// The layout of the 10,000 shown rows from the rows measured already, against a walk that only
+// visits the same shown nodes.
+void BM_LayoutTenThousand(benchmark::State& state) {
+  Fixture& f = fixture();
+  f.system.roots()[0]->setExpanded(true);
+  bigNode(f.system)->setExpanded(true);
+  f.settle();
+  FixedFont font;
+  krv::MeasuredRowCache rows(f.view, font);
+  std::vector<krv::TreeSection> sections;
+  for (const auto& root : f.system.roots()) sections.push_back({root.get(), 2, 20});
+  krv::TreeMetrics metrics = krv::treeMetrics(100);
+  krv::TreeLayout layout;
+  layout.layout(sections, f.view, metrics, font, std::ref(rows));
+  auto walkStart = std::chrono::steady_clock::now();
+  constexpr int kWalks = 50;
+  long visited = 0;
+  for (int i = 0; i < kWalks; ++i)
+    for (const krv::TreeSection& s : sections)
+      s.root->walk([&](krv::KWTreeNode& n) {
+        if (!static_cast<krv::KRVNode&>(n).rowShown()) return false;
+        return ++visited, true;
+      });
+  double floor = secondsSince(walkStart) / kWalks;
+  benchmark::DoNotOptimize(visited);
+  double total = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    layout.layout(sections, f.view, metrics, font, std::ref(rows));
+    total += secondsSince(start);
+  }
+  double mean = total / static_cast<double>(state.iterations());
+  state.counters["rows"] = static_cast<double>(layout.rows().size());
+  state.counters["layout_ms"] = mean * 1e3;
+  state.counters["floor_ms"] = floor * 1e3;
+  state.counters["ratio_to_floor"] = mean / floor;
+}
+
 BENCHMARK(BM_OpenTenThousand)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RedrawFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CollapseExpandThousand)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutTenThousand)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,173 +1,84 @@
 #include "ui/Icons.h"
 
-#include <X11/xpm.h>
+#include <X11/Xutil.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <string_view>
-
-#include "model/DocumentTypes.h"
+#include <cstdlib>
+#include <vector>
 
 namespace krv {
-namespace {
-
-#include "ui/icons/bookmark.xpm"
-#include "ui/icons/brindlex.xpm"
-#include "ui/icons/chapter.xpm"
-#include "ui/icons/chapternumbered.xpm"
-#include "ui/icons/deploy.xpm"
-#include "ui/icons/diagram.xpm"
-#include "ui/icons/folder.xpm"
-#include "ui/icons/generic.xpm"
-#include "ui/icons/group.xpm"
-#include "ui/icons/header.xpm"
-#include "ui/icons/hmsc.xpm"
-#include "ui/icons/importer.xpm"
-#include "ui/icons/index.xpm"
-#include "ui/icons/instance.xpm"
-#include "ui/icons/link.xpm"
-#include "ui/icons/lock.xpm"
-#include "ui/icons/mip.xpm"
-#include "ui/icons/module.xpm"
-#include "ui/icons/more.xpm"
-#include "ui/icons/msc.xpm"
-#include "ui/icons/object.xpm"
-#include "ui/icons/page.xpm"
-#include "ui/icons/selection.xpm"
-#include "ui/icons/state.xpm"
-#include "ui/icons/text.xpm"
-#include "ui/icons/ttcn.xpm"
-
-const char* const* documentSource(int picture) {
-  switch (static_cast<NodeKind>(picture)) {
-    case NodeKind::kMSC:
-      return msc_xpm;
-    case NodeKind::kHMSC:
-      return hmsc_xpm;
-    case NodeKind::kObject:
-      return object_xpm;
-    case NodeKind::kState:
-      return state_xpm;
-    case NodeKind::kDeploy:
-      return deploy_xpm;
-    case NodeKind::kTTCN:
-      return ttcn_xpm;
-    case NodeKind::kOText:
-      return text_xpm;
-    case NodeKind::kGeneric:
-      return generic_xpm;
-    case NodeKind::kSelection:
-      return selection_xpm;
-    case NodeKind::kArea:
-      return chapter_xpm;
-    case NodeKind::kHeader:
-      return header_xpm;
-    case NodeKind::kIndex:
-      return index_xpm;
-    case NodeKind::kImporter:
-      return importer_xpm;
-    case NodeKind::kMip:
-      return mip_xpm;
-    case NodeKind::kBrindlex:
-      return brindlex_xpm;
-    default:
-      break;
-  }
-  if (picture == static_cast<int>(NodeKind::kArea) + 100) return chapternumbered_xpm;
-  return diagram_xpm;
-}
-
-const char* const* source(IconClass iconClass, int picture) {
-  switch (iconClass) {
-    case IconClass::kDataModel:
-      return documentSource(picture);
-    case IconClass::kInstance:
-      return instance_xpm;
-    case IconClass::kLink:
-      return link_xpm;
-    case IconClass::kPage:
-      return page_xpm;
-    case IconClass::kMore:
-      return more_xpm;
-    case IconClass::kGroup:
-      return group_xpm;
-    case IconClass::kDirectory:
-      return folder_xpm;
-    case IconClass::kModule:
-      return module_xpm;
-    case IconClass::kBookmark:
-      return bookmark_xpm;
-  }
-  return diagram_xpm;
-}
-
-}  // namespace
-
-std::vector<std::string> scaleXpm(const char* const* data, int width, int height) {
-  int w = 0, h = 0, colors = 0, perPixel = 0;
-  if (!data || !data[0] || std::sscanf(data[0], "%d %d %d %d", &w, &h, &colors, &perPixel) != 4)
-    return {};
-  if (w <= 0 || h <= 0 || colors <= 0 || perPixel <= 0 || width <= 0 || height <= 0) return {};
-  std::vector<std::string> out;
-  out.push_back(std::to_string(width) + " " + std::to_string(height) + " " +
-                std::to_string(colors) + " " + std::to_string(perPixel));
-  for (int i = 1; i <= colors; ++i) out.emplace_back(data[i]);
-  size_t pixel = static_cast<size_t>(perPixel);
-  for (int y = 0; y < height; ++y) {
-    std::string_view source = data[1 + colors + y * h / height];
-    if (source.size() < static_cast<size_t>(w) * pixel) return {};
-    std::string row;
-    row.reserve(static_cast<size_t>(width) * pixel);
-    for (int x = 0; x < width; ++x)
-      row.append(source.substr(static_cast<size_t>(x * w / width) * pixel, pixel));
-    out.push_back(std::move(row));
-  }
-  return out;
-}
 
 IconCache::~IconCache() {
   Display* display = XtDisplay(widget_);
-  for (auto& [key, pic] : made_) {
+  for (auto& [image, pic] : made_) {
     if (pic.pixmap) XFreePixmap(display, pic.pixmap);
     if (pic.mask) XFreePixmap(display, pic.mask);
   }
 }
 
 IconPicture IconCache::picture(IconClass iconClass, int picture, int size) {
-  return make(source(iconClass, picture), size, size);
+  return make(images_.icon(iconClass, picture, size));
 }
 
-IconPicture IconCache::lock(int iconSize) {
-  return make(lock_xpm, std::max(1, 7 * iconSize / kIconSize),
-              std::max(1, 9 * iconSize / kIconSize));
-}
+IconPicture IconCache::lock(int iconSize) { return make(images_.marker(iconSize)); }
 
-IconPicture IconCache::make(const char* const* data, int width, int height) {
-  auto key = std::make_pair(data, width);
-  auto it = made_.find(key);
-  if (it != made_.end()) return it->second;
-  // The pictures at their own size are taken as they are.
-  std::vector<std::string> scaled;
-  int w = 0, h = 0;
-  bool native = std::sscanf(data[0], "%d %d", &w, &h) == 2 && w == width && h == height;
-  if (!native) scaled = scaleXpm(data, width, height);
-  std::vector<char*> lines;
-  for (std::string& line : scaled) lines.push_back(line.data());
-  char** xpm = native ? const_cast<char**>(data) : lines.data();
-  IconPicture pic;
+// The screen's pixel for a colour, asked of the server once per colour: on a true-colour screen
+// that is the colour itself, elsewhere the nearest cell the colour map gives.
+unsigned long IconCache::pixelOf(uint32_t rgb) {
+  auto it = colours_.find(rgb);
+  if (it != colours_.end()) return it->second;
   Display* display = XtDisplay(widget_);
-  XpmAttributes attributes{};
-  attributes.valuemask = XpmCloseness;
-  attributes.closeness = 40000;
-  if ((native || !lines.empty()) &&
-      XpmCreatePixmapFromData(display, RootWindowOfScreen(XtScreen(widget_)), xpm, &pic.pixmap,
-                              &pic.mask, &attributes) == XpmSuccess) {
-    pic.width = width;
-    pic.height = height;
-  } else {
-    pic = {};
-  }
-  made_[key] = pic;
+  Screen* screen = XtScreen(widget_);
+  XColor colour{};
+  colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xff) * 0x101);
+  colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 0x101);
+  colour.blue = static_cast<unsigned short>((rgb & 0xff) * 0x101);
+  colour.flags = DoRed | DoGreen | DoBlue;
+  unsigned long pixel = BlackPixelOfScreen(screen);
+  if (XAllocColor(display, DefaultColormapOfScreen(screen), &colour)) pixel = colour.pixel;
+  colours_[rgb] = pixel;
+  return pixel;
+}
+
+IconPicture IconCache::make(const PixelImage& image) {
+  auto it = made_.find(&image);
+  if (it != made_.end()) return it->second;
+  IconPicture pic;
+  made_[&image] = pic;
+  if (image.empty()) return pic;
+  Display* display = XtDisplay(widget_);
+  Screen* screen = XtScreen(widget_);
+  Window root = RootWindowOfScreen(screen);
+  int depth = DefaultDepthOfScreen(screen);
+  auto w = static_cast<unsigned>(image.width);
+  auto h = static_cast<unsigned>(image.height);
+  XImage* ximage = XCreateImage(display, DefaultVisualOfScreen(screen),
+                                static_cast<unsigned>(depth), ZPixmap, 0, nullptr, w, h, 32, 0);
+  if (!ximage) return pic;
+  ximage->data = static_cast<char*>(std::calloc(static_cast<size_t>(ximage->bytes_per_line), h));
+  // The mask is a bitmap in the XBM order: rows padded to whole bytes, low bit first.
+  size_t maskStride = (w + 7) / 8;
+  std::vector<char> mask(maskStride * h, 0);
+  bool anyTransparent = false;
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t p = image.at(x, y);
+      if (PixelImage::transparent(p)) {
+        anyTransparent = true;
+        continue;
+      }
+      XPutPixel(ximage, x, y, pixelOf(p & 0xffffff));
+      mask[static_cast<size_t>(y) * maskStride + static_cast<size_t>(x) / 8] |=
+          static_cast<char>(1 << (x % 8));
+    }
+  pic.pixmap = XCreatePixmap(display, root, w, h, static_cast<unsigned>(depth));
+  GC gc = XCreateGC(display, pic.pixmap, 0, nullptr);
+  XPutImage(display, pic.pixmap, gc, ximage, 0, 0, 0, 0, w, h);
+  XFreeGC(display, gc);
+  XDestroyImage(ximage);
+  if (anyTransparent) pic.mask = XCreateBitmapFromData(display, root, mask.data(), w, h);
+  pic.width = image.width;
+  pic.height = image.height;
+  made_[&image] = pic;
   return pic;
 }
 

@@ -1,30 +1,25 @@
-// The pictures of the tree rows, made from the .xpm sources in icons/ at the size the view
-// scale asks for, and kept per display for as long as the tree area lives.
+// The pictures of the tree rows on the X server: the pixel images of project/TreeIcons.h turned
+// into a pixmap and a clip mask once per picture and size, kept for as long as the tree area
+// lives.
 #pragma once
 
 #include <X11/Intrinsic.h>
 
 #include <map>
-#include <string>
+#include <unordered_map>
 #include <utility>
-#include <vector>
 
+#include "project/TreeIcons.h"
 #include "project/TreeRows.h"
 
 namespace krv {
 
 struct IconPicture {
   Pixmap pixmap = 0;
-  Pixmap mask = 0;
+  Pixmap mask = 0;  // 0 when the picture has no transparent pixel
   int width = 0;
   int height = 0;
 };
-
-inline constexpr int kIconSize = 16;
-
-// An .xpm source scaled to width x height by repeating or dropping pixels (nearest neighbour);
-// the colour table is kept. Empty when the source's header cannot be read.
-std::vector<std::string> scaleXpm(const char* const* data, int width, int height);
 
 class IconCache {
  public:
@@ -40,9 +35,12 @@ class IconCache {
   IconPicture lock(int iconSize);
 
  private:
-  IconPicture make(const char* const* data, int width, int height);
+  IconPicture make(const PixelImage& image);
+  unsigned long pixelOf(uint32_t rgb);
   Widget widget_;
-  std::map<std::pair<const char* const*, int>, IconPicture> made_;
+  IconImages images_;
+  std::map<const PixelImage*, IconPicture> made_;
+  std::unordered_map<uint32_t, unsigned long> colours_;  // rgb to the screen's pixel
 };
 
 }  // namespace krv

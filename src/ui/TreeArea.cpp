@@ -31,6 +31,23 @@ Pixel namedColor(Widget w, const char* name, Pixel fallback) {
 
 }  // namespace
 
+// The rows are measured in the area's X font; without any font every text is empty-wide.
+class TreeArea::FontMetrics final : public TextMetrics {
+ public:
+  FontMetrics(const XFontStruct* font, int fontPixels) : font_(font), fontPixels_(fontPixels) {}
+  int width(std::string_view text) const override {
+    return font_ ? XTextWidth(const_cast<XFontStruct*>(font_), text.data(),
+                              static_cast<int>(text.size()))
+                 : 0;
+  }
+  int ascent() const override { return font_ ? font_->ascent : fontPixels_; }
+  int descent() const override { return font_ ? font_->descent : 0; }
+
+ private:
+  const XFontStruct* font_;
+  int fontPixels_;
+};
+
 // ----- GraphicTreeDisplay -----
 
 GraphicTreeDisplay::~GraphicTreeDisplay() {
@@ -156,7 +173,7 @@ void TreeArea::loadFont() {
   if (font_) XFreeFont(d, font_);
   font_ = font;
   if (font_) XSetFont(d, gc_, font_->fid);
-  rowHeight_ = metrics_.rowHeight(font_ ? font_->ascent + font_->descent : metrics_.fontPixels);
+  text_ = std::make_unique<FontMetrics>(font_, metrics_.fontPixels);
 }
 
 KWTreeDisplay* TreeArea::sectionFor(KRVNode&) {
@@ -170,8 +187,7 @@ void TreeArea::detachAll() {
   beginUpdate();
   for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
   sections_.clear();
-  visible_.clear();
-  linkRows_.clear();
+  layout_.clear();
   dirty_ = true;
   endUpdate();
 }
@@ -204,23 +220,9 @@ void TreeArea::attachAll() {
 
 std::unique_ptr<GraphicRow> TreeArea::makeRow(KRVNode& node, int representation) {
   ++rowsBuilt_;
-  return buildRow(node, representation);
-}
-
-std::unique_ptr<GraphicRow> TreeArea::buildRow(KRVNode& node, int representation) {
-  RowContent content = rowContentFor(node, view_);
-  std::unique_ptr<GraphicRow> row;
-  if (representation == 2)
-    row = std::make_unique<GraphicTreeNode>(node, std::move(content));
-  else
-    row = std::make_unique<GraphicTreeList>(node, std::move(content));
-  auto width = [this](const std::string& s) {
-    return font_ ? XTextWidth(font_, s.data(), static_cast<int>(s.size())) : 0;
-  };
-  row->labelWidth = width(row->content().label);
-  row->statusWidth = width(row->content().status);
-  row->fileWidth = width(row->content().fileName);
-  return row;
+  MeasuredRow measured = measureRow(node, view_, *text_);
+  if (representation == 2) return std::make_unique<GraphicTreeNode>(node, std::move(measured));
+  return std::make_unique<GraphicTreeList>(node, std::move(measured));
 }
 
 void TreeArea::viewChanged() {
@@ -254,33 +256,19 @@ void TreeArea::endUpdate() {
   redraw();
 }
 
-// Places the shown rows in forest order: a hidden row's subtree has no shown row.
 void TreeArea::layout() {
   ++layouts_;
-  visible_.clear();
-  linkRows_.clear();
-  sectionStarts_.clear();
-  int widest = 0;
+  std::vector<TreeSection> sections;
+  sections.reserve(system_.roots().size());
   for (const auto& root : system_.roots()) {
     auto* section = static_cast<GraphicTreeDisplay*>(root->display());
-    int indentation = metrics_.indentation(section ? section->indentation() : 20);
-    if (!visible_.empty() && root->rowShown() && root->graphic())
-      sectionStarts_.push_back(static_cast<int>(visible_.size()));
-    root->KWTreeNode::walk([&](KWTreeNode& tn) {
-      auto& n = static_cast<KRVNode&>(tn);
-      if (!n.rowShown() || !n.graphic()) return false;
-      int depth = n.depth();
-      visible_.push_back({static_cast<GraphicRow*>(n.graphic()), depth, indentation});
-      widest = std::max(widest, rowWidth(visible_.back()));
-      placeLinkRows(n, depth + 1, indentation, section ? section->representation() : 0, &widest);
-      return true;
-    });
+    sections.push_back({root.get(), section ? section->representation() : 0,
+                        section ? section->indentation() : 20});
   }
-  fileColumn_ = widest + metrics_.scaled(40);
-  int fileWidest = 0;
-  for (const Placed& p : visible_) fileWidest = std::max(fileWidest, p.row->fileWidth);
-  contentWidth_ = fileColumn_ + fileWidest + metrics_.margin;
-  contentHeight_ = static_cast<long>(visible_.size()) * rowHeight_ + 2 * metrics_.margin;
+  layout_.layout(sections, view_, metrics_, *text_, [](const KRVNode& node) {
+    auto* row = static_cast<const GraphicRow*>(node.graphic());
+    return row ? &row->measured() : nullptr;
+  });
   updateScrollBars();
 }
 
@@ -305,8 +293,8 @@ void TreeArea::updateScrollBars() {
         XtUnmanageChild(bar);
     }
   };
-  set(vbar_, contentHeight_, h, &scrollY_, rowHeight_);
-  set(hbar_, contentWidth_, w, &scrollX_, metrics_.scaled(20));
+  set(vbar_, layout_.contentHeight(), h, &scrollY_, layout_.rowHeight());
+  set(hbar_, layout_.contentWidth(), w, &scrollX_, metrics_.scaled(20));
 }
 
 void TreeArea::scrollCallback(Widget bar, XtPointer self, XtPointer call) {
@@ -330,28 +318,6 @@ void TreeArea::scrollBy(int dx, int dy) {
   redraw();
 }
 
-// Where the row's texts end; the file name column begins after the widest.
-int TreeArea::rowWidth(const Placed& p) const {
-  const TreeMetrics& m = metrics_;
-  return m.margin + p.depth * p.indentation + m.boxSize + m.gap + m.iconSize + m.gap +
-         p.row->labelWidth + p.row->statusWidth;
-}
-
-// A document's dependency links are not tree children; their rows follow the document's row
-// while it is open. They are rebuilt with every layout, so no row outlives its link.
-void TreeArea::placeLinkRows(KRVNode& node, int depth, int indentation, int representation,
-                             int* widest) {
-  if (!node.expanded()) return;
-  const OFileNode* file = asFileNode(&node);
-  if (!file) return;
-  for (const auto& link : file->links()) {
-    if (!linkRowShown(*link, view_)) continue;
-    linkRows_.push_back(buildRow(*link, representation));
-    visible_.push_back({linkRows_.back().get(), depth, indentation, &node});
-    *widest = std::max(*widest, rowWidth(visible_.back()));
-  }
-}
-
 void TreeArea::redraw() {
   if (XtIsRealized(area_)) XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
 }
@@ -365,70 +331,79 @@ void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
 
 // top and bottom are window lines; the tree line of window line y is y + scrollY_.
 void TreeArea::paint(int top, int bottom) {
-  if (visible_.empty()) return;
+  const std::vector<PlacedRow>& rows = layout_.rows();
+  if (rows.empty()) return;
   const int margin = metrics_.margin;
-  int first = std::max(0, (top + scrollY_ - margin) / rowHeight_);
-  int last = std::min<int>(static_cast<int>(visible_.size()) - 1,
-                           (bottom + scrollY_ - margin) / rowHeight_);
-  for (int i = first; i <= last; ++i) paintRow(visible_[i], margin + i * rowHeight_ - scrollY_);
-  if (view_.ShowSeparators) paintSeparators(first, last);
+  const int height = layout_.rowHeight();
+  int first = std::max(0, (top + scrollY_ - margin) / height);
+  int last =
+      std::min<int>(static_cast<int>(rows.size()) - 1, (bottom + scrollY_ - margin) / height);
+  for (int i = first; i <= last; ++i) paintRow(i);
+  paintSeparators(first, last);
   setLineStyle(false, 0);
 }
 
-void TreeArea::paintRow(const Placed& placed, int y) {
+// In the order a row always was drawn: lines, box, icon, selection, then the texts.
+void TreeArea::paintRow(int index) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
-  const TreeMetrics& m = metrics_;
-  const GraphicRow& row = *placed.row;
-  KRVNode& node = row.node();
-  int x = m.margin + placed.depth * placed.indentation - scrollX_;
-  Pixel black = colors_.black;
-  if (row.drawsLines()) paintLines(placed, y);
+  const PlacedRow& row = layout_.rows()[static_cast<size_t>(index)];
+  if (row.drawsLines) {
+    XSetForeground(d, gc_, colors_.line);
+    segments_.clear();
+    layout_.rowLines(index, &segments_);
+    for (const LineSegment& segment : segments_) drawSegment(segment);
+  }
   setLineStyle(false, 0);
-  XSetForeground(d, gc_, black);
-  if (!placed.owner && opensRows(node, view_)) {
-    int box = m.boxSize;
-    int by = y + (rowHeight_ - box) / 2;
-    int inset = std::max(2, box / 4);
-    XDrawRectangle(d, w, gc_, x, by, box - 1, box - 1);
-    if (box > 2 * inset) {
-      XDrawLine(d, w, gc_, x + inset, by + box / 2, x + box - 1 - inset, by + box / 2);
-      if (!node.expanded())
-        XDrawLine(d, w, gc_, x + box / 2, by + inset, x + box / 2, by + box - 1 - inset);
-    }
-  }
-  x += m.boxSize + m.gap;
-  paintIcon(placed, x, y);
-  x += m.iconSize + m.gap;
-  int baseline = y + (rowHeight_ + (font_ ? font_->ascent - font_->descent : 8)) / 2;
-  const RowContent& c = row.content();
-  if (&node == system_.selectedNode()) {
+  XSetForeground(d, gc_, colors_.black);
+  if (row.hasBox) paintBox(row);
+  paintIcon(row);
+  const MeasuredRow& m = *row.measured;
+  const RowContent& c = m.content;
+  int y = row.y - scrollY_;
+  int baseline = row.baseline - scrollY_;
+  if (row.node == system_.selectedNode()) {
     XSetForeground(d, gc_, colors_.selection);
-    int pad = m.scaled(2);
-    XFillRectangle(d, w, gc_, x - pad, y + 1, row.labelWidth + 2 * pad, rowHeight_ - 2);
-    XSetForeground(d, gc_, black);
+    int pad = metrics_.scaled(2);
+    XFillRectangle(d, w, gc_, row.labelX - scrollX_ - pad, y + 1,
+                   static_cast<unsigned>(m.labelWidth + 2 * pad),
+                   static_cast<unsigned>(layout_.rowHeight() - 2));
+    XSetForeground(d, gc_, colors_.black);
   }
-  XDrawString(d, w, gc_, x, baseline, c.label.data(), static_cast<int>(c.label.size()));
+  XDrawString(d, w, gc_, row.labelX - scrollX_, baseline, c.label.data(),
+              static_cast<int>(c.label.size()));
   if (!c.status.empty()) {
     XSetForeground(d, gc_, colors_.status);
-    XDrawString(d, w, gc_, x + row.labelWidth, baseline, c.status.data(),
+    XDrawString(d, w, gc_, row.statusX - scrollX_, baseline, c.status.data(),
                 static_cast<int>(c.status.size()));
   }
   if (!c.fileName.empty()) {
     XSetForeground(d, gc_, colors_.fileName);
-    XDrawString(d, w, gc_, fileColumn_ - scrollX_, baseline, c.fileName.data(),
+    XDrawString(d, w, gc_, layout_.fileColumn() - scrollX_, baseline, c.fileName.data(),
                 static_cast<int>(c.fileName.size()));
   }
-  XSetForeground(d, gc_, black);
+  XSetForeground(d, gc_, colors_.black);
+}
+
+void TreeArea::paintBox(const PlacedRow& row) {
+  Display* d = XtDisplay(area_);
+  Window w = XtWindow(area_);
+  RowBox box = layout_.box(row);
+  auto line = [&](const LineSegment& s) {
+    XDrawLine(d, w, gc_, s.x1 - scrollX_, s.y1 - scrollY_, s.x2 - scrollX_, s.y2 - scrollY_);
+  };
+  XDrawRectangle(d, w, gc_, box.x - scrollX_, box.y - scrollY_, static_cast<unsigned>(box.size - 1),
+                 static_cast<unsigned>(box.size - 1));
+  if (!box.strokes) return;
+  line(box.minus);
+  if (box.plus) line(box.upright);
 }
 
 // The icon, with the read-only marker on its lower right corner.
-void TreeArea::paintIcon(const Placed& placed, int x, int y) {
+void TreeArea::paintIcon(const PlacedRow& row) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
-  const RowContent& c = placed.row->content();
-  int size = metrics_.iconSize;
-  int iy = y + (rowHeight_ - size) / 2;
+  const RowContent& c = row.measured->content;
   auto draw = [&](const IconPicture& pic, int px, int py) {
     if (!pic.pixmap) return;
     XSetClipMask(d, gc_, pic.mask);
@@ -437,23 +412,33 @@ void TreeArea::paintIcon(const Placed& placed, int x, int y) {
               static_cast<unsigned>(pic.height), px, py);
     XSetClipMask(d, gc_, 0);
   };
-  draw(icons_->picture(c.iconClass, c.picture, size), x, iy);
-  if (!readOnly(*placed.row)) return;
-  IconPicture lock = icons_->lock(size);
-  draw(lock, x + size - lock.width + metrics_.scaled(2), iy + size - lock.height + 1);
+  draw(icons_->picture(c.iconClass, c.picture, metrics_.iconSize), row.iconX - scrollX_,
+       row.iconY - scrollY_);
+  if (!readOnly(row)) return;
+  TreeLayout::Rect marker = layout_.readOnlyMarker(row);
+  draw(icons_->lock(metrics_.iconSize), marker.x - scrollX_, marker.y - scrollY_);
 }
 
-bool TreeArea::readOnly(GraphicRow& row) {
-  if (!view_.ShowPermissions) return false;
-  if (row.readOnlyLearnt != fileAccessEpoch_) {
-    row.readOnly = showsReadOnlyMarker(row.node(), view_, [this](const std::string& path) {
+// Link rows have no file of their own, so only tree rows ask.
+bool TreeArea::readOnly(const PlacedRow& placed) {
+  if (!view_.ShowPermissions || placed.owner) return false;
+  auto* row = static_cast<GraphicRow*>(placed.node->graphic());
+  if (!row) return false;
+  if (row->readOnlyLearnt != fileAccessEpoch_) {
+    row->readOnly = showsReadOnlyMarker(row->node(), view_, [this](const std::string& path) {
       auto [it, added] = fileAccess_.try_emplace(path, FileAccess::kMissing);
       if (added) it->second = probeFileAccess(path);
       return it->second;
     });
-    row.readOnlyLearnt = fileAccessEpoch_;
+    row->readOnlyLearnt = fileAccessEpoch_;
   }
-  return row.readOnly;
+  return row->readOnly;
+}
+
+void TreeArea::drawSegment(const LineSegment& s) {
+  LineSegment at{s.x1 - scrollX_, s.y1 - scrollY_, s.x2 - scrollX_, s.y2 - scrollY_, s.dashed};
+  setLineStyle(at.dashed, at.dashStart());
+  XDrawLine(XtDisplay(area_), XtWindow(area_), gc_, at.x1, at.y1, at.x2, at.y2);
 }
 
 // Solid, or dashed with the dashes laid from offset, so that the pieces of one line drawn row by
@@ -468,76 +453,18 @@ void TreeArea::setLineStyle(bool dashed, int offset) {
   XSetDashes(d, gc_, offset % (2 * dash), pattern, 2);
 }
 
-// A line above the first row of every section but the first, across the whole area.
+// The separators run across the whole view, whatever the tree's width.
 void TreeArea::paintSeparators(int first, int last) {
   Display* d = XtDisplay(area_);
   Window w = XtWindow(area_);
   Dimension width = 0;
   XtVaGetValues(area_, XmNwidth, &width, nullptr);
   XSetForeground(d, gc_, colors_.separator);
-  setLineStyle(view_.ShowDashed, 0);
-  for (int start : sectionStarts_) {
-    if (start < first || start > last + 1) continue;
-    int y = metrics_.margin + start * rowHeight_ - scrollY_;
-    XDrawLine(d, w, gc_, 0, y, width, y);
+  for (const TreeLayout::Separator& s : layout_.separators()) {
+    if (s.row < first || s.row > last + 1) continue;
+    setLineStyle(s.dashed, 0);
+    XDrawLine(d, w, gc_, 0, s.y - scrollY_, width, s.y - scrollY_);
   }
-}
-
-// The lines of a tree: from the parent's column to the row, and down past the rows of later
-// siblings of the node and of its ancestors. A link row hangs from its document, above the
-// document's children.
-void TreeArea::paintLines(const Placed& placed, int y) {
-  Display* d = XtDisplay(area_);
-  Window w = XtWindow(area_);
-  XSetForeground(d, gc_, colors_.line);
-  auto hasLaterShownSibling = [](const KRVNode& n) {
-    const KRVNode* p = n.parentNode();
-    if (!p) return false;
-    for (size_t i = n.indexInParent() + 1; i < p->childCount(); ++i)
-      if (p->child(i)->rowShown()) return true;
-    return false;
-  };
-  // Rows follow a link row under its document: a later link row, or a shown child.
-  auto moreUnderOwner = [&](const Placed& p) {
-    size_t next = static_cast<size_t>(&p - visible_.data()) + 1;
-    if (next < visible_.size() && visible_[next].owner == p.owner) return true;
-    for (size_t i = 0; i < p.owner->childCount(); ++i)
-      if (p.owner->child(i)->rowShown()) return true;
-    return false;
-  };
-  const TreeMetrics& m = metrics_;
-  bool dashed = view_.ShowDashed;
-  int mid = y + rowHeight_ / 2;
-  int ind = placed.indentation;
-  const KRVNode* n = &placed.row->node();
-  for (int level = placed.depth; level > 0 && n; --level) {
-    bool own = level == placed.depth;
-    int lx = m.margin + (level - 1) * ind + m.boxSize / 2 - scrollX_;
-    bool later = own && placed.owner ? moreUnderOwner(placed) : hasLaterShownSibling(*n);
-    if (own) {
-      setLineStyle(dashed, y);
-      XDrawLine(d, w, gc_, lx, y, lx, later ? y + rowHeight_ : mid);
-      setLineStyle(dashed, lx);
-      XDrawLine(d, w, gc_, lx, mid, m.margin + level * ind - 1 - scrollX_, mid);
-    } else if (later) {
-      setLineStyle(dashed, y);
-      XDrawLine(d, w, gc_, lx, y, lx, y + rowHeight_);
-    }
-    n = own && placed.owner ? placed.owner : n->parentNode();
-  }
-}
-
-int TreeArea::rowAt(int y) const {
-  y += scrollY_;
-  if (y < metrics_.margin) return -1;
-  int i = (y - metrics_.margin) / rowHeight_;
-  return i < static_cast<int>(visible_.size()) ? i : -1;
-}
-
-int TreeArea::indexOf(const KRVNode* node) const {
-  for (size_t i = 0; i < visible_.size(); ++i)
-    if (&visible_[i].row->node() == node) return static_cast<int>(i);
-  return -1;
 }
 
 void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
@@ -547,7 +474,7 @@ void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
   // The wheel moves the view three rows at a time.
   if (cb->event->type == ButtonPress &&
       (cb->event->xbutton.button == Button4 || cb->event->xbutton.button == Button5)) {
-    area->scrollBy(0, (cb->event->xbutton.button == Button4 ? -3 : 3) * area->rowHeight_);
+    area->scrollBy(0, (cb->event->xbutton.button == Button4 ? -3 : 3) * area->layout_.rowHeight());
     return;
   }
   if (cb->event->type == ButtonPress) area->handleButton(cb->event->xbutton, cb->event);
@@ -559,14 +486,11 @@ void TreeArea::inputCallback(Widget, XtPointer self, XtPointer call) {
 
 void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   XmProcessTraversal(area_, XmTRAVERSE_CURRENT);
-  int i = rowAt(ev.y);
-  if (i < 0) return;
-  const Placed& p = visible_[i];
-  KRVNode& node = p.row->node();
+  RowHit hit = layout_.hitAt(ev.x + scrollX_, static_cast<long>(ev.y) + scrollY_);
+  if (hit.row < 0) return;
+  KRVNode& node = *layout_.rows()[static_cast<size_t>(hit.row)].node;
   if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
-  int boxX = metrics_.margin + p.depth * p.indentation - scrollX_;
-  if (ev.button == Button1 && opensRows(node, view_) && ev.x >= boxX &&
-      ev.x < boxX + metrics_.boxSize) {
+  if (ev.button == Button1 && hit.part == RowPart::kBox) {
     if (onToggle) onToggle(node);
     return;
   }
@@ -574,24 +498,29 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
 }
 
 void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
-  int i = rowAt(ev.y);
-  if (i >= 0 && onPopup && visible_[i].row->node().kind() != NodeKind::kLink)
-    onPopup(visible_[i].row->node(), raw);
+  int i = layout_.rowAt(static_cast<long>(ev.y) + scrollY_);
+  if (i < 0 || !onPopup) return;
+  KRVNode& node = *layout_.rows()[static_cast<size_t>(i)].node;
+  if (node.kind() != NodeKind::kLink) onPopup(node, raw);
 }
 
+// Up and Down pass over link rows, which cannot be selected.
 void TreeArea::handleKey(XKeyEvent& ev) {
   KeySym sym = XLookupKeysym(&ev, 0);
-  int i = indexOf(system_.selectedNode());
+  const std::vector<PlacedRow>& rows = layout_.rows();
+  int i = layout_.indexOf(system_.selectedNode());
   KRVNode* selected = system_.selectedNode();
   if (sym == XK_Down || sym == XK_Up) {
     int step = sym == XK_Down ? 1 : -1;
     int next = i < 0 ? 0 : i + step;
-    while (next >= 0 && next < static_cast<int>(visible_.size()) &&
-           visible_[next].row->node().kind() == NodeKind::kLink)
+    int count = static_cast<int>(rows.size());
+    while (next >= 0 && next < count &&
+           rows[static_cast<size_t>(next)].node->kind() == NodeKind::kLink)
       next += step;
-    if (next >= 0 && next < static_cast<int>(visible_.size()) && onSelect) {
-      onSelect(&visible_[next].row->node());
-      scrollTo(visible_[next].row->node());
+    if (next >= 0 && next < count && onSelect) {
+      KRVNode* node = rows[static_cast<size_t>(next)].node;
+      onSelect(node);
+      scrollTo(*node);
     }
     return;
   }
@@ -601,13 +530,14 @@ void TreeArea::handleKey(XKeyEvent& ev) {
 }
 
 void TreeArea::scrollTo(const KRVNode& node) {
-  int i = indexOf(&node);
+  int i = layout_.indexOf(&node);
   if (i < 0) return;
   Dimension h = 0;
   XtVaGetValues(area_, XmNheight, &h, nullptr);
-  int y = metrics_.margin + i * rowHeight_;
-  if (y >= scrollY_ && y + rowHeight_ <= scrollY_ + h) return;
-  scrollBy(0, y + rowHeight_ / 2 - h / 2 - scrollY_);
+  int height = layout_.rowHeight();
+  int y = layout_.rows()[static_cast<size_t>(i)].y;
+  if (y >= scrollY_ && y + height <= scrollY_ + h) return;
+  scrollBy(0, y + height / 2 - h / 2 - scrollY_);
 }
 
 }  // namespace krv

@@ -1,6 +1,7 @@
 // The main window's tree area: one display section (GraphicTreeDisplay) per root of the
 // system, all drawn in one scrolled drawing area. Row changes only mark the area; it lays out
-// and redraws once when the outermost update ends.
+// (TreeLayout) and redraws once when the outermost update ends, and paints what the layout
+// placed.
 #pragma once
 
 #include <X11/Intrinsic.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "model/KRVSystem.h"
+#include "project/TreeLayout.h"
 #include "project/TreeMetrics.h"
 #include "project/TreeRows.h"
 
@@ -20,18 +22,16 @@ namespace krv {
 class TreeArea;
 class IconCache;
 
-// A row object: the node's row content and its drawn width. The representation decides the
-// kind: GraphicTreeNode draws the connecting lines of a tree, GraphicTreeList a flat list.
+// A row object: the node's row content and the widths of its texts. The representation decides
+// the kind: GraphicTreeNode draws the connecting lines of a tree, GraphicTreeList a flat list.
 class GraphicRow {
  public:
-  GraphicRow(KRVNode& node, RowContent content) : node_(node), content_(std::move(content)) {}
+  GraphicRow(KRVNode& node, MeasuredRow measured) : node_(node), measured_(std::move(measured)) {}
   virtual ~GraphicRow() = default;
   virtual bool drawsLines() const = 0;
   KRVNode& node() const { return node_; }
-  const RowContent& content() const { return content_; }
-  int labelWidth = 0;
-  int statusWidth = 0;
-  int fileWidth = 0;
+  const RowContent& content() const { return measured_.content; }
+  const MeasuredRow& measured() const { return measured_; }
   // Whether the row shows the read-only marker, found out when it is first drawn (it asks the
   // file system) and again once the area forgets what it learnt from the file system.
   bool readOnly = false;
@@ -41,7 +41,7 @@ class GraphicRow {
 
  private:
   KRVNode& node_;
-  RowContent content_;
+  MeasuredRow measured_;
 };
 
 class GraphicTreeNode final : public GraphicRow {
@@ -112,7 +112,6 @@ class TreeArea {
   void endUpdate();
   void markDirty() { dirty_ = true; }
   std::unique_ptr<GraphicRow> makeRow(KRVNode& node, int representation);
-  std::unique_ptr<GraphicRow> buildRow(KRVNode& node, int representation);
 
   std::function<void(KRVNode*)> onSelect;
   std::function<void(KRVNode&)> onToggle;
@@ -121,11 +120,13 @@ class TreeArea {
   // How often the area laid out and how many rows it built (for the benchmark).
   long layouts() const { return layouts_; }
   long rowsBuilt() const { return rowsBuilt_; }
-  size_t visibleRows() const { return visible_.size(); }
+  size_t visibleRows() const { return layout_.rows().size(); }
   // The drawing at the current scale: the height of a row, and the rows that begin a section
   // after the first one (a separator is drawn above each when "ShowSeparators" is on).
-  int rowHeight() const { return rowHeight_; }
-  const std::vector<int>& sectionStarts() const { return sectionStarts_; }
+  int rowHeight() const { return layout_.rowHeight(); }
+  const std::vector<int>& sectionStarts() const { return layout_.sectionStarts(); }
+  // Where the rows, boxes, icons and lines are, in the tree's own pixels.
+  const TreeLayout& treeLayout() const { return layout_; }
   void redraw();
   // Scrolls so that node's row is in view.
   void scrollTo(const KRVNode& node);
@@ -135,33 +136,25 @@ class TreeArea {
   int scrollTop() const { return scrollY_; }
 
  private:
-  struct Placed {
-    GraphicRow* row;
-    int depth;
-    int indentation;                 // at the current scale
-    const KRVNode* owner = nullptr;  // a link row's document
-  };
+  class FontMetrics;
   static void exposeCallback(Widget, XtPointer self, XtPointer call);
   static void inputCallback(Widget, XtPointer self, XtPointer call);
   static void scrollCallback(Widget bar, XtPointer self, XtPointer call);
   static void resizeCallback(Widget, XtPointer self, XtPointer);
   void updateScrollBars();
   void layout();
-  void placeLinkRows(KRVNode& node, int depth, int indentation, int representation, int* widest);
   void paint(int top, int bottom);
   void loadFont();
-  int rowWidth(const Placed& placed) const;
-  void paintRow(const Placed& placed, int y);
-  void paintIcon(const Placed& placed, int x, int y);
-  void paintLines(const Placed& placed, int y);
+  void paintRow(int index);
+  void paintBox(const PlacedRow& row);
+  void paintIcon(const PlacedRow& row);
   void paintSeparators(int first, int last);
+  void drawSegment(const LineSegment& segment);
   void setLineStyle(bool dashed, int offset);
-  bool readOnly(GraphicRow& row);
+  bool readOnly(const PlacedRow& row);
   void handleButton(XButtonEvent& ev, XEvent* raw);
   void handlePopup(XButtonEvent& ev, XEvent* raw);
   void handleKey(XKeyEvent& ev);
-  int rowAt(int y) const;
-  int indexOf(const KRVNode* node) const;
 
   KRVSystem& system_;
   const ViewOptions& view_;
@@ -171,10 +164,9 @@ class TreeArea {
   Widget hbar_ = nullptr;
   int scrollX_ = 0;  // the tree's pixel drawn at the area's left and top
   int scrollY_ = 0;
-  int contentWidth_ = 0;
-  long contentHeight_ = 0;
   GC gc_ = nullptr;
   XFontStruct* font_ = nullptr;
+  std::unique_ptr<FontMetrics> text_;
   std::unique_ptr<IconCache> icons_;
   struct Colors {
     Pixel black, line, separator, selection, status, fileName;
@@ -182,12 +174,9 @@ class TreeArea {
   TreeMetrics metrics_;
   std::unordered_map<std::string, FileAccess> fileAccess_;  // until the view or system changes
   long fileAccessEpoch_ = 0;  // counts the times fileAccess_ was forgotten
-  std::vector<int> sectionStarts_;
   std::vector<std::unique_ptr<GraphicTreeDisplay>> sections_;
-  std::vector<Placed> visible_;
-  std::vector<std::unique_ptr<GraphicRow>> linkRows_;
-  int rowHeight_ = 20;
-  int fileColumn_ = 0;
+  TreeLayout layout_;
+  std::vector<LineSegment> segments_;  // reused while painting
   int updateDepth_ = 0;
   bool dirty_ = false;
   bool attachOnAdd_ = true;
