@@ -4,27 +4,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "krvatomicXXXXXX").string();
-    dir_ = ::mkdtemp(tmpl.data());
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string read(const std::string& path) {
     std::string text;
     std::string err;
     EXPECT_TRUE(readWholeFile(path, &text, &err)) << err;
     return text;
   }
-  std::string dir_;
+  test::ScratchDir scratch_;
+  std::string dir_ = scratch_.path;
 };
 
 TEST_F(AtomicFileTest, ReplacesKeepingModeAndFollowingLinks) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
+
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -14,21 +14,20 @@ namespace fs = std::filesystem;
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("krvpref-" + std::to_string(::getpid()));
     fs::create_directories(root_ / "home");
     fs::create_directories(root_ / "pref");
-    for (const char* v : {"KRVPREF", "quorvanix", "HOME"}) unsetenv(v);
-    setenv("PATH", "/nonexistent", 1);
     Preferences::reset();
   }
-  void TearDown() override {
-    Preferences::reset();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { Preferences::reset(); }
   void writePref(const fs::path& dir, const std::string& text) {
-    std::ofstream(dir / ".krvpref") << text;
+    test::writeText((dir / ".krvpref").string(), text);
   }
-  fs::path root_;
+  test::ScratchDir scratch_;
+  fs::path root_{scratch_.path};
+  test::EnvVar krvpref_{"KRVPREF"};
+  test::EnvVar quorvanix_{"quorvanix"};
+  test::EnvVar home_{"HOME"};
+  test::EnvVar path_{"PATH", "/nonexistent"};
 };
 
 TEST_F(PreferencesTest, GettersFailBeforeTheRegistryExists) {
@@ -75,14 +74,14 @@ TEST_F(PreferencesTest, BoolSpellings) {
 
 TEST_F(PreferencesTest, LevelsOverrideAndKrvprefHidesHome) {
   writePref(root_ / "home", "KRV*Sound:no\nTrellisor*ErrorLimit: 50\nnot a setting\nNo*Such: 1\n");
-  setenv("HOME", (root_ / "home").c_str(), 1);
+  test::EnvVar home("HOME", (root_ / "home").string());
   Preferences& p = Preferences::load();
   EXPECT_FALSE(preferenceBool("KRV*Sound", true));
   EXPECT_EQ(p.find("Trellisor*ErrorLimit")->text, "50");
   EXPECT_EQ(p.find("Trellisor*ErrorLimit")->level, 4);
 
   // KRVPREF names a directory without a file: the home file is no longer looked for.
-  setenv("KRVPREF", (root_ / "pref").c_str(), 1);
+  test::EnvVar krvpref("KRVPREF", (root_ / "pref").string());
   Preferences::load();
   EXPECT_TRUE(preferenceBool("KRV*Sound", false));
   EXPECT_EQ(p.find("Trellisor*ErrorLimit")->level, 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestFiles.h"
+
 namespace krv {
 namespace {
 
@@ -78,14 +80,10 @@ TEST(StringCatalog, LocaleFromEnvironment) {
       {"custom", "ja", "custom"},
   };
   for (const Case& c : cases) {
-    if (c.mip)
-      setenv("MIPLOCALE", c.mip, 1);
-    else
-      unsetenv("MIPLOCALE");
-    setenv("LANG", c.lang, 1);
+    test::EnvVar mip = c.mip ? test::EnvVar("MIPLOCALE", c.mip) : test::EnvVar("MIPLOCALE");
+    test::EnvVar lang("LANG", c.lang);
     EXPECT_EQ(StringCatalog::localeName(), c.locale);
   }
-  unsetenv("MIPLOCALE");
   EXPECT_EQ(StringCatalog::encodingOf("jp-sjis"), "shift-jis");
   EXPECT_EQ(StringCatalog::encodingOf("english"), "iso8859.1");
 }

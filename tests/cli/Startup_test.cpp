@@ -9,6 +9,9 @@
 #include <iterator>
 #include <string>
 
+#include "support/Programs.h"
+#include "support/TestFiles.h"
+
 namespace {
 
 struct Outcome {
@@ -16,15 +19,10 @@ struct Outcome {
   std::string out;
 };
 
-std::string bin() {
-  const char* b = std::getenv("KRV_BIN");
-  return b ? b : KRV_BINARY_DIR "/bin";
-}
-
 // Runs a shell command line, capturing standard output (and standard error when asked).
 Outcome run(const std::string& args, bool withStderr = false) {
-  std::string cmd = "cd " KRV_BINARY_DIR " && env -u DISPLAY " + bin() + "/trellisor " + args +
-                    (withStderr ? " 2>&1" : " 2>/dev/null");
+  std::string cmd = "cd " KRV_BINARY_DIR " && env -u DISPLAY " + krv::test::program("trellisor") +
+                    " " + args + (withStderr ? " 2>&1" : " 2>/dev/null");
   Outcome r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -42,9 +40,11 @@ TEST(Startup, VersionPrintsAndExitsZero) {
     EXPECT_EQ(r.code, 0) << opt;
     EXPECT_EQ(r.out, "Trellisor 6.3.0.0 15476 if1\n") << opt;
   }
-  setenv("QUORVANIXTOOLNAME", "Trellisor Viewer", 1);
-  Outcome renamed = run("-v");
-  unsetenv("QUORVANIXTOOLNAME");
+  Outcome renamed{-1, {}};
+  {
+    krv::test::EnvVar toolName("QUORVANIXTOOLNAME", "Trellisor Viewer");
+    renamed = run("-v");
+  }
   EXPECT_EQ(renamed.out, "Trellisor Viewer 6.3.0.0 15476 if1\n");
 }
 

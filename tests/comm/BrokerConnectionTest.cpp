@@ -13,6 +13,7 @@
 #include "comm/MessageCatalog.h"
 #include "comm/MessageHeader.h"
 #include "comm/RequestTable.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -36,7 +37,6 @@ class TestApp final : public KWConsoleApplication {
 class Dispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::unsetenv("krv_rpctimeout");
     std::array<int, 2> fds{};
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds.data()), 0);
     client_.adopt(fds[0], kOwnId);
@@ -78,6 +78,7 @@ class Dispatch : public ::testing::Test {
            std::string(bodyText(body));
   }
 
+  test::EnvVar noTimeout_{"krv_rpctimeout"};
   TestApp app_;
   ViroDezaduClient client_;
   BrokerConnection conn_{app_, client_};
@@ -190,13 +191,10 @@ TEST(RpcTimeout, ZeroOrAbsentMeansNoLimit) {
     int seconds;
   } cases[] = {{nullptr, 32000}, {"0", 32000}, {"", 32000}, {"7", 7}, {"abc", 32000}};
   for (const Case& c : cases) {
-    if (c.value)
-      ::setenv("krv_rpctimeout", c.value, 1);
-    else
-      ::unsetenv("krv_rpctimeout");
+    test::EnvVar timeout =
+        c.value ? test::EnvVar("krv_rpctimeout", c.value) : test::EnvVar("krv_rpctimeout");
     EXPECT_EQ(BrokerConnection::rpcTimeoutSeconds(), c.seconds) << (c.value ? c.value : "(unset)");
   }
-  ::unsetenv("krv_rpctimeout");
 }
 
 TEST_F(Dispatch, ProxyStartAndPidReplies) {

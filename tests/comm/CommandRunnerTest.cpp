@@ -7,10 +7,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "app/OutputStreams.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -39,8 +39,8 @@ TEST(CommandRunner, CopiesEveryOutputLineToTheLog) {
 }
 
 TEST(CommandRunner, DetachedCommandsLeaveNothingToReap) {
-  char tmpl[] = "/tmp/krvrunXXXXXX";
-  std::string dir = ::mkdtemp(tmpl);
+  test::ScratchDir scratch;
+  const std::string& dir = scratch.path;
   std::string err;
   // The grandchild writes a file; the fifo tells us when it has, without polling.
   std::string fifo = dir + "/done";
@@ -52,7 +52,6 @@ TEST(CommandRunner, DetachedCommandsLeaveNothingToReap) {
   std::getline(std::ifstream(dir + "/out"), text);
   EXPECT_EQ(text, "ran");
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);  // no child of ours is left
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

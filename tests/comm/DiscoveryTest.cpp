@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "app/OutputStreams.h"
 #include "comm/ViroDezaduClient.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -18,16 +18,8 @@ namespace fs = std::filesystem;
 
 class Discovery : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/krvdiscoveryXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("krvtmp", dir_.c_str(), 1);
-    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST"}) ::unsetenv(v);
-  }
   void TearDown() override {
     for (int fd : listeners_) ::close(fd);
-    fs::remove_all(dir_);
-    for (const char* v : {"krvtmp", "POSTPID", "POSTPORT"}) ::unsetenv(v);
   }
   // A listening socket named like a broker's; nobody answers the handshake.
   void fakeBroker(long pid) {
@@ -47,7 +39,13 @@ class Discovery : public ::testing::Test {
     return pid;
   }
 
-  std::string dir_;
+  test::ScratchDir scratch_;
+  std::string dir_ = scratch_.path;
+  test::EnvVar tmp_{"krvtmp", dir_};
+  test::EnvVar postPid_{"POSTPID"};
+  test::EnvVar krvPostPid_{"krvpostpid"};
+  test::EnvVar postPort_{"POSTPORT"};
+  test::EnvVar postHost_{"POSTHOST"};
   std::vector<int> listeners_;
 };
 
@@ -58,7 +56,7 @@ TEST_F(Discovery, TwoLiveBrokersWarnAndTheHigherPidIsTaken) {
   long stale = deadPid();
   fakeBroker(stale);
   long notSocket = deadPid();
-  std::ofstream(dir_ + "/.krv" + std::to_string(notSocket)) << "not a socket";
+  test::writeText(dir_ + "/.krv" + std::to_string(notSocket), "not a socket");
 
   KWStringOutputStream warnings;
   ViroDezaduClient client;
@@ -79,7 +77,7 @@ TEST_F(Discovery, TwoLiveBrokersWarnAndTheHigherPidIsTaken) {
 TEST_F(Discovery, PortZeroOrNegativeMeansLocalMode) {
   fakeBroker(::getpid());
   for (const char* port : {"0", "-5"}) {
-    ::setenv("POSTPORT", port, 1);
+    test::EnvVar postPort("POSTPORT", port);
     ViroDezaduClient client;
     EXPECT_EQ(client.connect(5000, "", nullptr, 50), -1);
     EXPECT_EQ(client.lastError(), 1005) << port;
@@ -92,7 +90,7 @@ TEST_F(Discovery, NoBrokerAndNoSocketAreTold) {
   EXPECT_EQ(client.connect(5000, ""), -1);
   EXPECT_EQ(client.lastError(), 1004);
   // A named broker whose socket never appears: every attempt fails.
-  ::setenv("POSTPID", std::to_string(::getpid()).c_str(), 1);
+  test::EnvVar namedBroker("POSTPID", std::to_string(::getpid()));
   EXPECT_EQ(client.connect(5000, ""), -1);
   EXPECT_EQ(client.lastError(), 1006);
   EXPECT_EQ(client.disconnect(), -1);

@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "support/Programs.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -17,37 +18,25 @@ struct Result {
   std::string err;
 };
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using krv::test::readText;
+using krv::test::writeText;
 
 class KrvstoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("KRV_BIN");
-    tool_ = fs::path(bin ? bin : KRV_BINARY_DIR "/bin") / "krvstore";
-    dir_ = fs::temp_directory_path() /
-           ("krvstore-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { tool_ = krv::test::program("krvstore"); }
 
   // Runs krvstore with args (each quoted for the shell) and optional standard input.
   Result run(const std::vector<std::string>& args, const std::string& input = "") {
-    std::ofstream(dir_ / "stdin", std::ios::binary) << input;
+    writeText(dir_ / "stdin", input);
     std::string cmd = "cd '" + dir_.string() + "' && '" + tool_.string() + "'";
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " < stdin > stdout 2> stderr";
     int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), slurp(dir_ / "stdout"), slurp(dir_ / "stderr")};
+    return {WEXITSTATUS(status), readText(dir_ / "stdout"), readText(dir_ / "stderr")};
   }
 
-  fs::path tool_, dir_;
+  krv::test::ScratchDir scratch_;
+  fs::path tool_, dir_{scratch_.path};
 };
 
 TEST_F(KrvstoreTest, CreateInfoAndList) {
@@ -84,7 +73,7 @@ TEST_F(KrvstoreTest, BytesRoundTripInBothEncodings) {
 // The text fixture goes in with put-tree, comes out of tree unchanged, and tree then put-tree
 // into another file (of the other encoding) reproduces the sequence bytes exactly.
 TEST_F(KrvstoreTest, TreeAndPutTreeReproduceTheBytes) {
-  const std::string fixture = slurp(KRV_SOURCE_DIR "/tests/diagram/fixtures/pageorder.tree");
+  const std::string fixture = readText(KRV_SOURCE_DIR "/tests/diagram/fixtures/pageorder.tree");
   ASSERT_EQ(run({"create", "a.sbk", "B", "2", "21"}).exitCode, 0);
   ASSERT_EQ(run({"create", "b.sbk", "B", "2", "21", "--ascii"}).exitCode, 0);
   Result put = run({"put-tree", "a.sbk", "9", "!%()PageOrder"}, fixture);
@@ -103,7 +92,7 @@ TEST_F(KrvstoreTest, TreeAndPutTreeReproduceTheBytes) {
 
 TEST_F(KrvstoreTest, FailuresExitOneWithTheStatusText) {
   ASSERT_EQ(run({"create", "a.ssy", "S", "1", "21"}).exitCode, 0);
-  std::ofstream(dir_ / "plain.txt") << "not a storage file, but long enough to have a header";
+  writeText(dir_ / "plain.txt", "not a storage file, but long enough to have a header");
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -142,13 +131,13 @@ TEST_F(KrvstoreTest, FailuresExitOneWithTheStatusText) {
 TEST_F(KrvstoreTest, StorageRemarksStayOffStandardOutput) {
   ASSERT_EQ(run({"create", "c.sbk", "Block1", "2", "14", "--ascii"}).exitCode, 0);
   ASSERT_EQ(run({"put", "c.sbk", "8", "Remark"}, "text").exitCode, 0);
-  std::string bytes = slurp(dir_ / "c.sbk");
+  std::string bytes = readText(dir_ / "c.sbk");
   size_t at = bytes.find("Remark\n");
   ASSERT_NE(at, std::string::npos);
   // The name slot is 51 bytes: the name, a line feed, filler and a closing line feed.
   for (size_t i = at; i < at + 51 && i < bytes.size(); ++i)
     if (bytes[i] == '\n') bytes[i] = ' ';
-  std::ofstream(dir_ / "c.sbk", std::ios::binary) << bytes;
+  writeText(dir_ / "c.sbk", bytes);
   Result r = run({"ls", "c.sbk"});
   EXPECT_NE(r.err.find("Error mybe ocured in SDGetName"), std::string::npos) << r.err;
   EXPECT_EQ(r.out.find("Error"), std::string::npos) << r.out;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "diagram/OverviewExtractor.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -12,8 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(OverviewExtractorTest, CopiesTheSequenceByteForByte) {
-  const fs::path dir = fs::temp_directory_path() / ("krv-overview-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  test::ScratchDir scratch;
+  const fs::path dir = scratch.path;
   const std::string source = (dir / "sys.ssy").string(), target = (dir / "sys.sov").string();
   std::vector<std::uint8_t> overview(900);
   for (std::size_t i = 0; i < overview.size(); ++i) overview[i] = static_cast<std::uint8_t>(i * 31);
@@ -49,7 +50,6 @@ TEST(OverviewExtractorTest, CopiesTheSequenceByteForByte) {
   EXPECT_EQ(failed.str(), "Failed to create overview diagram file\n" +
                               (dir / "no-such-dir" / "x.sov").string() +
                               "\nNo such file or directory\n");
-  fs::remove_all(dir);
 }
 
 }  // namespace

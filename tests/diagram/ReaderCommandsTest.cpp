@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "ReaderFixture.h"
+#include "support/Programs.h"
 
 namespace krv::test {
 namespace {
@@ -23,15 +23,9 @@ struct Result {
 class ReaderCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* bin = std::getenv("KRV_BIN");
-    tool_ = fs::path(bin ? bin : KRV_BINARY_DIR "/bin") / "krvstore";
-    dir_ = fs::temp_directory_path() /
-           ("krvstore-readers-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    tool_ = program("krvstore");
     fs::create_directories(dir_ / "work");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Builds fixture into the work folder under its own name, less ".diagram" plus suffix.
   std::string build(const std::string& fixture, const std::string& file) {
@@ -46,11 +40,12 @@ class ReaderCommandsTest : public ::testing::Test {
     for (const std::string& a : args) cmd += " '" + a + "'";
     cmd += " > ../stdout 2> ../stderr";
     int status = std::system(cmd.c_str());
-    return {WEXITSTATUS(status), readTextFile((dir_ / "stdout").string()),
-            readTextFile((dir_ / "stderr").string())};
+    return {WEXITSTATUS(status), readText((dir_ / "stdout").string()),
+            readText((dir_ / "stderr").string())};
   }
 
-  fs::path tool_, dir_;
+  ScratchDir scratch_;
+  fs::path tool_, dir_{scratch_.path};
 };
 
 TEST_F(ReaderCommandsTest, PagesOfOldAndNewLayouts) {
@@ -179,8 +174,8 @@ TEST_F(ReaderCommandsTest, ScanRecordsOnlyDiagramFiles) {
   build("process10.diagram", "proc.spr");
   fs::create_directories(dir_ / "work" / "more");
   build("blocktype5.diagram", "more/bt5.sbt");
-  std::ofstream(dir_ / "work" / "notes.txt") << "KRV2 is not enough to be a diagram\n";
-  std::ofstream(dir_ / "work" / "empty.sbk");
+  writeText(dir_ / "work" / "notes.txt", "KRV2 is not enough to be a diagram\n");
+  writeText(dir_ / "work" / "empty.sbk", "");
   ASSERT_EQ(::mkfifo((dir_ / "work" / "pipe").c_str(), 0600), 0);
   Result r = run({"scan", ".", "more"});
   EXPECT_EQ(r.exitCode, 0) << r.err;

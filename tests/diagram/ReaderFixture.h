@@ -11,22 +11,15 @@
 
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diagram/InformationTree.h"
 #include "diagram/SDLObject.h"
+#include "support/TestFiles.h"
 
 namespace krv::test {
-
-inline std::string readTextFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline std::string fixturePath(const std::string& name) {
   return std::string(KRV_SOURCE_DIR "/tests/diagram/fixtures/") + name;
@@ -112,7 +105,7 @@ inline bool buildDiagram(const std::string& text, const std::string& path, std::
 // Builds the fixture file name (under tests/diagram/fixtures) at path.
 inline void buildFixture(const std::string& name, const std::string& path) {
   std::string err;
-  ASSERT_TRUE(buildDiagram(readTextFile(fixturePath(name)), path, &err)) << name << ": " << err;
+  ASSERT_TRUE(buildDiagram(readText(fixturePath(name)), path, &err)) << name << ": " << err;
 }
 
 }  // namespace krv::test

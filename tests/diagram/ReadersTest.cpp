@@ -23,25 +23,17 @@ namespace fs = std::filesystem;
 
 class ReadersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("krv-readers-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Builds a description (fixture name or inline text) and opens it for reading.
   void open(const std::string& description, bool inlineText = false) {
     path_ = (dir_ / ("d" + std::to_string(++count_))).string();
     std::string err;
-    std::string text = inlineText ? description : readTextFile(fixturePath(description));
+    std::string text = inlineText ? description : readText(fixturePath(description));
     ASSERT_TRUE(buildDiagram(text, path_, &err)) << err;
     ASSERT_TRUE(object_.openForReading(path_, &name_, &type_, &version_, &err)) << err;
   }
 
-  fs::path dir_;
+  ScratchDir scratch_;
+  fs::path dir_{scratch_.path};
   std::string path_, name_;
   int type_ = 0, version_ = 0, count_ = 0;
   SDLObject object_;

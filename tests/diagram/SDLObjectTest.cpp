@@ -8,6 +8,7 @@
 
 #include "StorageTestUtil.h"
 #include "diagram/DiagramTypeCode.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -28,7 +29,7 @@ bool openObject(SDLObject& object, std::vector<std::uint8_t> bytes, std::string*
 
 TEST(SDLObjectTest, OpenReadsNameTypeAndVersion) {
   for (auto encoding : {StorageEncoding::kBinary, StorageEncoding::kAscii}) {
-    unsetenv("KRV_STORAGE_FORMAT");
+    EnvVar binaryByDefault("KRV_STORAGE_FORMAT");
     SDLObject object;
     std::string name, err;
     int type = 0, version = 0;
@@ -139,16 +140,16 @@ TEST(SDLObjectTest, UpdateWritesTheVersionAndHeaderCopies) {
 }
 
 TEST(SDLObjectTest, CreateOnDiskFollowsTheEnvironmentAndRefusesAnEmptyName) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("krvstore-test-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  ScratchDir scratch;
+  const std::filesystem::path dir = scratch.path;
   const std::string path = (dir / "a.ssy").string();
   std::string err, name;
   int type = 0, version = 0;
   for (const char* format : {"ASCII", "ascii"}) {
-    setenv("KRV_STORAGE_FORMAT", format, 1);
-    ASSERT_TRUE(SDLObject::createFile(path, "A", 1, 21, &err)) << err;
-    unsetenv("KRV_STORAGE_FORMAT");
+    {
+      EnvVar storageFormat("KRV_STORAGE_FORMAT", format);
+      ASSERT_TRUE(SDLObject::createFile(path, "A", 1, 21, &err)) << err;
+    }
     SDLObject object;
     ASSERT_TRUE(object.openForReading(path, &name, &type, &version, &err)) << err;
     EXPECT_EQ(SDIsAscii(*object.handle()), std::string(format) == "ASCII");
@@ -156,7 +157,6 @@ TEST(SDLObjectTest, CreateOnDiskFollowsTheEnvironmentAndRefusesAnEmptyName) {
   EXPECT_FALSE(SDLObject::createFile((dir / "b.ssy").string(), "", 1, 21, &err));
   EXPECT_EQ(err, "Illegal value");
   EXPECT_FALSE(std::filesystem::exists(dir / "b.ssy"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SDLObjectTest, SequenceBytesRoundTrip) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "StorageTestUtil.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -48,14 +49,9 @@ TEST(StorageEncodingTest, EncodingFromEnvironment) {
                {"ASCII ", StorageEncoding::kBinary},
                {nullptr, StorageEncoding::kBinary}};
   for (const Case& c : cases) {
-    if (c.value) {
-      setenv("KRV_STORAGE_FORMAT", c.value, 1);
-    } else {
-      unsetenv("KRV_STORAGE_FORMAT");
-    }
+    EnvVar format = c.value ? EnvVar("KRV_STORAGE_FORMAT", c.value) : EnvVar("KRV_STORAGE_FORMAT");
     EXPECT_EQ(encodingFromEnvironment(), c.expected) << (c.value ? c.value : "(unset)");
   }
-  unsetenv("KRV_STORAGE_FORMAT");
 }
 
 // The characters a sequence left in its first data block, from position 1 up to its used length.

@@ -21,6 +21,7 @@
 #include "comm/MessageCatalog.h"
 #include "comm/MessageHeader.h"
 #include "comm/ViroDezaduClient.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -124,20 +125,11 @@ long openDescriptors(long pid) {
 
 class BrokerHardening : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/krvhardXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("krvtmp", dir_.c_str(), 1);
-    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "POSTTOKEN",
-                          "krv_rpctimeout", "DISPLAY"})
-      ::unsetenv(v);
-  }
   void TearDown() override {
     if (broker_) {
       broker_->signal(SIGTERM);
       EXPECT_EQ(broker_->wait(), 0);
     }
-    std::filesystem::remove_all(dir_);
   }
   // argvPrefix runs before the broker (a shell that lowers a limit, say) and must exec it.
   void startBroker(std::vector<std::string> options = {}, const std::string& config = {},
@@ -145,7 +137,7 @@ class BrokerHardening : public ::testing::Test {
     std::vector<std::string> argv = argvPrefix;
     argv.push_back(binary("virodezadu"));
     if (!config.empty()) {
-      std::ofstream(dir_ + "/tools.cfg") << config;
+      test::writeText(dir_ + "/tools.cfg", config);
       argv.insert(argv.end(), {"-config", dir_ + "/tools.cfg"});
     }
     argv.insert(argv.end(), options.begin(), options.end());
@@ -164,7 +156,16 @@ class BrokerHardening : public ::testing::Test {
     return false;
   }
 
-  std::string dir_;
+  test::ScratchDir scratch_;
+  std::string dir_ = scratch_.path;
+  test::EnvVar tmp_{"krvtmp", dir_};
+  test::EnvVar postPid_{"POSTPID"};
+  test::EnvVar krvPostPid_{"krvpostpid"};
+  test::EnvVar postPort_{"POSTPORT"};
+  test::EnvVar postHost_{"POSTHOST"};
+  test::EnvVar postToken_{"POSTTOKEN"};
+  test::EnvVar rpcTimeout_{"krv_rpctimeout"};
+  test::EnvVar display_{"DISPLAY"};
   std::unique_ptr<Process> broker_;
   long brokerPid_ = 0;
   int port_ = -1;
@@ -179,7 +180,7 @@ TEST_F(BrokerHardening, ThousandStartedToolsThatExitAtOnceLeaveTheBrokerServing)
   Message m;
   for (int b = 0; b < kBrokers; ++b) {
     startBroker({}, "sdle 0 true\n");
-    ::setenv("POSTPID", std::to_string(brokerPid_).c_str(), 1);
+    test::EnvVar postPid("POSTPID", std::to_string(brokerPid_));
     for (int i = 0; i < kCycles; ++i) {
       std::string where = "broker " + std::to_string(b) + " cycle " + std::to_string(i);
       ViroDezaduClient c;
@@ -199,7 +200,6 @@ TEST_F(BrokerHardening, ThousandStartedToolsThatExitAtOnceLeaveTheBrokerServing)
     ASSERT_EQ(broker_->wait(), 0) << "broker " << b;
     broker_.reset();
   }
-  ::unsetenv("POSTPID");
 }
 
 TEST_F(BrokerHardening, ADroppedSlowReaderIsClosedAndFreedAtOnce) {
@@ -308,7 +308,7 @@ TEST_F(BrokerHardening, AFileAtTheBrokersSocketNameIsRemovedOnlyWhenItIsAStaleOw
     std::string path = dir_ + "/.krv" + std::to_string(b.pid());
     int fd = -1;
     if (c.kind == 3) {
-      std::ofstream(path) << "notes\n";
+      test::writeText(path, "notes\n");
     } else {
       fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
       sockaddr_un un{};
@@ -326,11 +326,12 @@ TEST_F(BrokerHardening, AFileAtTheBrokersSocketNameIsRemovedOnlyWhenItIsAStaleOw
     b.write("go\n");
     if (c.err.empty()) {
       ASSERT_TRUE(b.waitForLine("virodezadu ")) << c.what << b.readStderr(100);
-      ::setenv("POSTPID", std::to_string(b.pid()).c_str(), 1);
-      ViroDezaduClient client;
-      EXPECT_GT(client.connect(2000, ""), 0) << c.what;
-      EXPECT_TRUE(brokerAnswers(client)) << c.what;
-      ::unsetenv("POSTPID");
+      {
+        test::EnvVar postPid("POSTPID", std::to_string(b.pid()));
+        ViroDezaduClient client;
+        EXPECT_GT(client.connect(2000, ""), 0) << c.what;
+        EXPECT_TRUE(brokerAnswers(client)) << c.what;
+      }
       b.signal(SIGTERM);
       EXPECT_EQ(b.wait(), 0) << c.what;
       EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
@@ -396,19 +397,17 @@ TEST_F(BrokerHardening, TcpIsOffByDefaultAndNeedsTheTokenFromTheBrokersFile) {
   }
 
   // The client library finds the file by the port; POSTTOKEN overrides it.
-  ::setenv("POSTPORT", std::to_string(port_).c_str(), 1);
   {
-    ViroDezaduClient viaFile;
-    EXPECT_GT(viaFile.connect(2000, ""), 0) << viaFile.lastError();
-    EXPECT_TRUE(brokerAnswers(viaFile));
-  }
-  ::setenv("POSTTOKEN", std::string(32, 'f').c_str(), 1);
-  {
+    test::EnvVar postPort("POSTPORT", std::to_string(port_));
+    {
+      ViroDezaduClient viaFile;
+      EXPECT_GT(viaFile.connect(2000, ""), 0) << viaFile.lastError();
+      EXPECT_TRUE(brokerAnswers(viaFile));
+    }
+    test::EnvVar postToken("POSTTOKEN", std::string(32, 'f'));
     ViroDezaduClient wrong;
     EXPECT_EQ(wrong.connect(2000, "", nullptr, 5000), -1);
   }
-  ::unsetenv("POSTTOKEN");
-  ::unsetenv("POSTPORT");
 
   broker_->signal(SIGTERM);
   EXPECT_EQ(broker_->wait(), 0);

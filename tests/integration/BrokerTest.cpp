@@ -17,6 +17,7 @@
 #include "comm/MessageCatalog.h"
 #include "comm/MessageHeader.h"
 #include "comm/ViroDezaduClient.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -31,14 +32,6 @@ struct Result {
 
 class Tools : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/krvtoolsXXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    ::setenv("krvtmp", dir_.c_str(), 1);
-    for (const char* v :
-         {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout", "DISPLAY"})
-      ::unsetenv(v);
-  }
   void TearDown() override {
     for (auto& p : procs_) p->signal(SIGTERM);
     if (broker_) {
@@ -47,12 +40,11 @@ class Tools : public ::testing::Test {
       EXPECT_FALSE(std::filesystem::exists(dir_ + "/.krv" + std::to_string(broker_->pid())));
     }
     procs_.clear();
-    std::filesystem::remove_all(dir_);
   }
   void startBroker(std::vector<std::string> options = {}, const std::string& config = {}) {
     std::vector<std::string> argv = {binary("virodezadu")};
     if (!config.empty()) {
-      std::ofstream(dir_ + "/tools.cfg") << config;
+      test::writeText(dir_ + "/tools.cfg", config);
       argv.insert(argv.end(), {"-config", dir_ + "/tools.cfg"});
     }
     argv.insert(argv.end(), options.begin(), options.end());
@@ -103,13 +95,12 @@ class Tools : public ::testing::Test {
     std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir_ + "/demo",
                           std::filesystem::copy_options::recursive);
     if (!optionSections.empty()) {
-      std::ifstream in(demoFile());
-      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string text = test::readText(demoFile());
       std::size_t from = text.find("[STATEMATRIXOPTIONS]");
       std::size_t to = text.find("[PACKAGEGENERATOROPTIONS]");
       EXPECT_LT(from, to);
       text.replace(from, to - from, optionSections);
-      std::ofstream(demoFile()) << text;
+      test::writeText(demoFile(), text);
     }
     Process& l = listener({"SESTARTNOTIFY"});
     Process& t = spawn({binary("trellisor"), "-post", "-nographics", demoFile()});
@@ -118,7 +109,15 @@ class Tools : public ::testing::Test {
   }
   std::string demoFile() const { return dir_ + "/demo/demo.krv"; }
 
-  std::string dir_;
+  test::ScratchDir scratch_;
+  std::string dir_ = scratch_.path;
+  test::EnvVar tmp_{"krvtmp", dir_};
+  test::EnvVar postPid_{"POSTPID"};
+  test::EnvVar krvPostPid_{"krvpostpid"};
+  test::EnvVar postPort_{"POSTPORT"};
+  test::EnvVar postHost_{"POSTHOST"};
+  test::EnvVar rpcTimeout_{"krv_rpctimeout"};
+  test::EnvVar display_{"DISPLAY"};
   std::unique_ptr<Process> broker_;
   long brokerPid_ = 0;
   int port_ = -1;
@@ -191,9 +190,10 @@ TEST_F(Tools, ASilentToolTimesOutAfterProbes) {
   startBroker();
   Process& mute = krvmsg({"-type", "msce", "listen", "-ready", "-silent"});
   ASSERT_TRUE(mute.waitForLine("ready "));
-  ::setenv("krv_rpctimeout", "6", 1);
-  Result r = run({"send", "msce", "SELOCK"});
-  ::unsetenv("krv_rpctimeout");
+  Result r = [&] {
+    test::EnvVar rpcTimeout("krv_rpctimeout", "6");
+    return run({"send", "msce", "SELOCK"});
+  }();
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(
       r.err.find("RPC Timed out after 6 seconds:\nMSC Editor not responding.\n(You may wish to set "
@@ -239,7 +239,7 @@ TEST_F(Tools, BrokerRefusesABadToolTable) {
   };
   for (const Case& c : cases) {
     std::string path = dir_ + "/bad.cfg";
-    std::ofstream(path) << c.config;
+    test::writeText(path, c.config);
     Process& b = spawn({binary("virodezadu"), "-config", path});
     EXPECT_EQ(b.wait(), 1) << c.config;
     EXPECT_EQ(b.readStderr(), "virodezadu: " + path + c.err + "\n");
@@ -283,9 +283,10 @@ TEST_F(Tools, TrellisorWithoutABrokerStops) {
 TEST_F(Tools, TcpModeReachesTheBroker) {
   startBroker({"-port", "0"});
   ASSERT_GT(port_, 0);
-  ::setenv("POSTPORT", std::to_string(port_).c_str(), 1);
-  Result r = run({"send", "virodezadu", "SEGETTOOLPID", "2000"});
-  ::unsetenv("POSTPORT");
+  Result r = [&] {
+    test::EnvVar postPort("POSTPORT", std::to_string(port_));
+    return run({"send", "virodezadu", "SEGETTOOLPID", "2000"});
+  }();
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.rfind("0 1 ", 0), 0u) << r.out;
 }

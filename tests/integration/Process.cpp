@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "support/Programs.h"
+
 namespace krv::test {
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -30,10 +32,7 @@ bool waitReadable(int fd, Clock::time_point deadline) {
 }
 }  // namespace
 
-std::string binary(const std::string& name) {
-  const char* bin = std::getenv("KRV_BIN");
-  return std::string(bin && *bin ? bin : KRV_BINARY_DIR "/bin") + "/" + name;
-}
+std::string binary(const std::string& name) { return program(name); }
 
 Process::~Process() {
   if (pid_ > 0 && status_ < 0) {

@@ -6,6 +6,7 @@
 #include "app/AtomicFile.h"
 #include "links/EndpointLineForm.h"
 #include "links/LinkFile.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -181,9 +182,8 @@ TEST(LinkFile, LocalLinkFileList) {
 
 TEST(LinkFile, OpenAndSaveOnDisk) {
   namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("links-disk-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  test::ScratchDir scratch;
+  fs::path dir = scratch.path;
   std::string path = (dir / "sys.sli").string();
   LinkModel model = sampleModel();
   KWStringOutputStream status, log;
@@ -202,7 +202,6 @@ TEST(LinkFile, OpenAndSaveOnDisk) {
   EXPECT_FALSE(saveLinkFile((dir / "no/such/dir.sli").string(), model, kPaths, nullptr, &err));
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(model.path(), path);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "links/EndpointLineForm.h"
 #include "links/LinksSection.h"
 #include "model/SystemFileReader.h"
 #include "model/SystemFileWriter.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -24,15 +24,12 @@ std::string section(const std::string& systemText, const std::string& name) {
 class LinksSectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("links-section-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "links");
     section_ = installLinksSection(system_, model_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void load(const std::string& text) {
-    std::ofstream(dir_ / "sys.krv") << text;
+    test::writeText(dir_ / "sys.krv", text);
     KWStringOutputStream log;
     std::string messages;
     int status = 0;
@@ -41,7 +38,8 @@ class LinksSectionTest : public ::testing::Test {
     section_->markEndpointDocuments();
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_;
+  fs::path dir_{scratch_.path};
   KRVSystem system_;
   LinkModel model_;
   std::shared_ptr<LinksSection> section_;
@@ -66,7 +64,7 @@ constexpr const char* kLinkFile =
     "\"two\nlines\"\n";
 
 TEST_F(LinksSectionTest, SystemFileWithLinksRoundTrips) {
-  std::ofstream(dir_ / "links/sys.sli") << kLinkFile;
+  test::writeText(dir_ / "links/sys.sli", kLinkFile);
   load(kSystem);
   EXPECT_EQ(model_.path(), (dir_ / "links/sys.sli").string());
   std::vector<OFileNode*> documents = documentsInOrder(system_);

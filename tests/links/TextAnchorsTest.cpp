@@ -2,10 +2,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "diagram/LinkEndpointListReader.h"
 #include "links/TextAnchors.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -54,11 +54,11 @@ TEST(TextAnchors, Scan) {
 }
 
 TEST(TextAnchors, TextDocumentsThroughTheDiagramReaders) {
-  namespace fs = std::filesystem;
-  std::string path =
-      (fs::temp_directory_path() / ("links-text-" + std::to_string(::getpid()) + ".txt")).string();
-  std::ofstream(path) << "see <KRV_LINK_ENDPOINT_BEGIN 7>here<KRV_LINK_ENDPOINT_END> and "
-                         "<KRV_LINK_BEGIN 8>there";
+  test::ScratchDir scratch;
+  std::string path = scratch.file("links-text.txt");
+  test::writeText(path,
+                  "see <KRV_LINK_ENDPOINT_BEGIN 7>here<KRV_LINK_ENDPOINT_END> and "
+                  "<KRV_LINK_BEGIN 8>there");
   installTextEndpointScanner();
   std::vector<LinkEndpoint> endpoints;
   std::string err;

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/OutputStreams.h"
 #include "model/ModelTestUtil.h"
@@ -18,16 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::readText;
+using test::writeText;
 
 constexpr const char* kSystem =
     "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
@@ -64,19 +54,19 @@ class GroupFileSave : public ::testing::Test {
     demo_ = dir_.path + "/demo";
     fs::create_directories(demo_);
     fs::create_directories(dir_.path + "/other");
-    writeAll(demo_ + "/demo.krv", kSystem);
+    writeText(demo_ + "/demo.krv", kSystem);
     // A group file as a save writes it, with the time stamp recorded in the system file.
     Loaded first;
     load(first, demo_ + "/demo.krv");
     ASSERT_TRUE(first.ok) << first.log.str();
-    writeAll(demo_ + "/notes.txt", "notes\n");
-    writeAll(demo_ + "/documents.krg", kGroup);
+    writeText(demo_ + "/notes.txt", "notes\n");
+    writeText(demo_ + "/documents.krg", kGroup);
     Loaded second;
     load(second, demo_ + "/demo.krv");
     std::string err;
     ASSERT_TRUE(saveSystemFile(second.system, demo_ + "/demo.krv", &err)) << err;
-    systemText_ = readAll(demo_ + "/demo.krv");
-    groupText_ = readAll(demo_ + "/documents.krg");
+    systemText_ = readText(demo_ + "/demo.krv");
+    groupText_ = readText(demo_ + "/documents.krg");
   }
   test::ScratchDir dir_;
   std::string demo_, systemText_, groupText_;
@@ -90,24 +80,24 @@ TEST_F(GroupFileSave, SaveAsElsewhereLeavesTheOriginalAlone) {
   ASSERT_TRUE(original.ok) << original.log.str();
   std::string err;
   ASSERT_TRUE(saveSystemFile(original.system, dir_.path + "/other/x.krv", &err)) << err;
-  EXPECT_EQ(readAll(demo_ + "/demo.krv"), systemText_);
-  EXPECT_EQ(readAll(demo_ + "/documents.krg"), groupText_);
+  EXPECT_EQ(readText(demo_ + "/demo.krv"), systemText_);
+  EXPECT_EQ(readText(demo_ + "/documents.krg"), groupText_);
   ASSERT_TRUE(fs::exists(dir_.path + "/other/documents.krg"));
-  EXPECT_NE(readAll(dir_.path + "/other/documents.krg").find("../demo/notes.txt"),
+  EXPECT_NE(readText(dir_.path + "/other/documents.krg").find("../demo/notes.txt"),
             std::string::npos)
-      << readAll(dir_.path + "/other/documents.krg");
+      << readText(dir_.path + "/other/documents.krg");
 
   for (const std::string& path : {demo_ + "/demo.krv", dir_.path + "/other/x.krv"}) {
     Loaded again;
     load(again, path);
     ASSERT_TRUE(again.ok) << path << again.log.str();
     EXPECT_EQ(fileOf(again.system, "Notes"), demo_ + "/notes.txt") << path;
-    std::string before = readAll(path);
+    std::string before = readText(path);
     ASSERT_TRUE(saveSystemFile(again.system, path, &err)) << path << err;
-    EXPECT_EQ(readAll(path), before) << path;
+    EXPECT_EQ(readText(path), before) << path;
   }
-  EXPECT_EQ(readAll(demo_ + "/demo.krv"), systemText_);
-  EXPECT_EQ(readAll(demo_ + "/documents.krg"), groupText_);
+  EXPECT_EQ(readText(demo_ + "/demo.krv"), systemText_);
+  EXPECT_EQ(readText(demo_ + "/documents.krg"), groupText_);
 }
 
 // Saving an unchanged system leaves every byte, and the group file's time, as they were.
@@ -120,15 +110,15 @@ TEST_F(GroupFileSave, UnchangedSystemChangesNoFile) {
   load(l, demo_ + "/demo.krv");
   std::string err;
   ASSERT_TRUE(saveSystemFile(l.system, demo_ + "/demo.krv", &err)) << err;
-  const std::string stamped = readAll(demo_ + "/demo.krv");
+  const std::string stamped = readText(demo_ + "/demo.krv");
   Loaded again;
   load(again, demo_ + "/demo.krv");
   ASSERT_TRUE(saveSystemFile(again.system, demo_ + "/demo.krv", &err)) << err;
-  EXPECT_EQ(readAll(demo_ + "/demo.krv"), stamped);
+  EXPECT_EQ(readText(demo_ + "/demo.krv"), stamped);
   struct stat after {};
   ASSERT_EQ(::stat((demo_ + "/documents.krg").c_str(), &after), 0);
   EXPECT_EQ(after.st_mtime, 1000000000);
-  EXPECT_EQ(readAll(demo_ + "/documents.krg"), groupText_);
+  EXPECT_EQ(readText(demo_ + "/documents.krg"), groupText_);
 }
 
 // A group file that cannot be read whole is never written back with less than it held.
@@ -141,18 +131,18 @@ TEST_F(GroupFileSave, DamagedGroupFileIsKeptAndReported) {
   badTag[2] = 'X';
   std::string badLevel = groupText_ + "7 33 Lost lost.txt 0 0 \"\" \"\"\n";
   for (const Case& c : {Case{"damaged tag", badTag}, Case{"bad tree level", badLevel}}) {
-    writeAll(demo_ + "/documents.krg", c.text);
+    writeText(demo_ + "/documents.krg", c.text);
     Loaded l;
     load(l, demo_ + "/demo.krv");
     std::string err;
     std::vector<std::string> keptBack;
     ASSERT_TRUE(saveSystemFile(l.system, demo_ + "/demo.krv", &err, &keptBack)) << err;
-    EXPECT_EQ(readAll(demo_ + "/documents.krg"), c.text) << c.what;
+    EXPECT_EQ(readText(demo_ + "/documents.krg"), c.text) << c.what;
     ASSERT_EQ(keptBack.size(), 1u) << c.what;
     EXPECT_EQ(keptBack[0],
               "Group file " + demo_ + "/documents.krg not saved: it could not be read completely")
         << c.what;
-    EXPECT_NE(readAll(demo_ + "/demo.krv").find("documents.krg"), std::string::npos) << c.what;
+    EXPECT_NE(readText(demo_ + "/demo.krv").find("documents.krg"), std::string::npos) << c.what;
   }
 }
 

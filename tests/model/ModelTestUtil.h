@@ -1,15 +1,14 @@
 // Helpers of the model tests: a display that records what the tree asks of it, a structural
-// dump of a forest, and a scratch directory.
+// dump of a forest; the scratch directory and file helpers come from support/TestFiles.h.
 #pragma once
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/KRVSystem.h"
 #include "model/LinkPaths.h"
 #include "model/NodeFactory.h"
+#include "support/TestFiles.h"
 
 namespace krv::test {
 
@@ -57,15 +56,5 @@ inline std::string dumpForest(const KRVSystem& system) {
   });
   return out;
 }
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "krvmodelXXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~ScratchDir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 }  // namespace krv::test

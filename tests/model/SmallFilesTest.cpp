@@ -39,18 +39,18 @@ TEST(Bookmarks, SavingReportsWhatWentWrong) {
   BookmarkList list;
   std::string title;
   std::string err;
-  std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::setenv("HOME", "", 1);
-  EXPECT_FALSE(list.saveBookmarks(&title, &err));
-  EXPECT_EQ(title, "Error saving bookmarks");
-  EXPECT_EQ(err, "HOME environment variable not set or empty");
-  EXPECT_FALSE(list.loadBookmarks());
-  ::setenv("HOME", "/nonexistent-dir", 1);
+  {
+    test::EnvVar emptyHome("HOME", "");
+    EXPECT_FALSE(list.saveBookmarks(&title, &err));
+    EXPECT_EQ(title, "Error saving bookmarks");
+    EXPECT_EQ(err, "HOME environment variable not set or empty");
+    EXPECT_FALSE(list.loadBookmarks());
+  }
+  test::EnvVar missingHome("HOME", "/nonexistent-dir");
   EXPECT_FALSE(list.saveBookmarks(&title, &err));
   EXPECT_EQ(err,
             "Can not save file name\n/nonexistent-dir/.krvbookmarks:\n"
             "No such file or directory");
-  ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST(FileHistory, OnePathPerLine) {

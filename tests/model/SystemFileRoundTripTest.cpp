@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "app/AtomicFile.h"
 #include "model/ModelTestUtil.h"
@@ -63,7 +61,7 @@ TEST(SystemFile, WriteThenReadReproducesTheSystem) {
   test::ScratchDir dir;
   std::string sys = dir.path + "/sys";
   std::filesystem::create_directories(sys + "/groups");
-  ::setenv("KRVRT", "/opt/rt", 1);
+  test::EnvVar runtime("KRVRT", "/opt/rt");
 
   KRVSystem original;
   auto view = std::make_shared<RecordingSection>();

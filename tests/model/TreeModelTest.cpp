@@ -223,7 +223,7 @@ TEST(NodeOperations, ExpandConnectFlagsAndLinks) {
   EXPECT_EQ(static_cast<OFileNode*>(b)->fileName(), cwd + "/b.sdl");
   connectFile(*b, "$KRV_TEST_DIR/b.sdl");
   EXPECT_EQ(static_cast<OFileNode*>(b)->fileName(), "$KRV_TEST_DIR/b.sdl");
-  ::setenv("KRV_TEST_DIR", "/data", 1);
+  test::EnvVar testDir("KRV_TEST_DIR", "/data");
   EXPECT_EQ(fileNameForDisplay(*b, true), "/data/b.sdl");
   EXPECT_EQ(fileNameForDisplay(*b, false), "$KRV_TEST_DIR/b.sdl");
   connectFile(*b, "%unconnected%");

@@ -2,7 +2,6 @@
 // sections back through ReadOption.
 #pragma once
 
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "app/Preferences.h"
 #include "options/KRVOptions.h"
 #include "options/OptionValues.h"
+#include "support/TestFiles.h"
 
 namespace krv::test {
 
@@ -18,10 +18,6 @@ namespace krv::test {
 class PreferencesAtDefaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("HOME", "/nonexistent-krv-home", 1);
-    ::unsetenv("KRVPREF");
-    ::unsetenv("quorvanix");
-    ::setenv("PATH", "/nonexistent-krv-bin", 1);
     Preferences::reset();
     Preferences::load();
   }
@@ -29,6 +25,12 @@ class PreferencesAtDefaults : public ::testing::Test {
   static void setPreference(std::string_view key, std::string_view value) {
     ASSERT_TRUE(Preferences::instance()->set(key, value, 4)) << key;
   }
+
+ private:
+  EnvVar home_{"HOME", "/nonexistent-krv-home"};
+  EnvVar krvpref_{"KRVPREF"};
+  EnvVar quorvanix_{"quorvanix"};
+  EnvVar path_{"PATH", "/nonexistent-krv-bin"};
 };
 
 // Reads "Key=Value" lines into record the way the system file reader hands them over; returns

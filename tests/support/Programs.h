@@ -1,0 +1,51 @@
+// The real programs of the build (trellisor, krvstore, virodezadu, krvmsg) as the tests find and
+// run them.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/OutputStreams.h"
+#include "support/TestFiles.h"
+
+namespace krv::test {
+
+// KRV_BIN, which CTest sets, wins over the build's own bin folder.
+inline std::string binDir() {
+  const char* bin = std::getenv("KRV_BIN");
+  return bin && *bin ? bin : KRV_BINARY_DIR "/bin";
+}
+
+inline std::string program(const std::string& name) { return binDir() + "/" + name; }
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs trellisor in dir without a display; args are given to the shell as they stand, and env
+// ("NAME=value ...") is added to the environment of the run.
+inline ProgramRun runTrellisor(const std::string& dir, const std::string& args,
+                               const std::string& env = "") {
+  std::string errFile = dir + "/.stderr";
+  std::string cmd = "cd " + quoteString(dir) + " && env -u DISPLAY " + env + " " +
+                    program("trellisor") + " -nographics " + args + " 2>" + errFile;
+  ProgramRun r;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.err = readText(errFile);
+  std::filesystem::remove(errFile);
+  return r;
+}
+
+}  // namespace krv::test
