@@ -12,18 +12,10 @@
 #include <string>
 
 #include "app/AtomicFile.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
-
-struct Dir {
-  Dir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "krvreadXXXXXX").string();
-    path = ::mkdtemp(tmpl.data());
-  }
-  ~Dir() { std::filesystem::remove_all(path); }
-  std::string path;
-};
 
 // Reads path in a child process, so that a read that hangs fails the test instead of holding
 // it; the child's exit code is 0 for a refusal with the expected reason.
@@ -41,7 +33,7 @@ int refusedInChild(const std::string& path, const std::string& reason, std::uint
 }
 
 TEST(ReadWholeFile, RefusesWhatItMustNotWaitOnOrHold) {
-  Dir dir;
+  test::ScratchDir dir;
   ASSERT_EQ(::mkfifo((dir.path + "/fifo").c_str(), 0600), 0);
   {
     int fd = ::open((dir.path + "/sparse").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -76,7 +68,7 @@ TEST(ReadWholeFile, RefusesWhatItMustNotWaitOnOrHold) {
 // A file the user may not write is not replaced by a save, even in a directory they may write
 // (the rename would give it to them). As root, whom nothing stops, the check runs as nobody.
 TEST(AtomicWrite, RefusesAFileTheUserMayNotWrite) {
-  Dir dir;
+  test::ScratchDir dir;
   std::string target = dir.path + "/demo.krv";
   ASSERT_TRUE(writeFileAtomically(target, "original\n", nullptr));
   ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
@@ -101,7 +93,7 @@ TEST(AtomicWrite, RefusesAFileTheUserMayNotWrite) {
 
 // Only our own pattern, only beside the file named, only older than this process.
 TEST(AtomicWrite, StaleTemporariesOfAnEarlierRunAreRemoved) {
-  Dir dir;
+  test::ScratchDir dir;
   auto make = [&](const std::string& name, bool old) {
     std::string path = dir.path + "/" + name;
     EXPECT_TRUE(writeFileAtomically(path, "partial", nullptr)) << name;

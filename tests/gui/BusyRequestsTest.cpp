@@ -18,15 +18,6 @@
 namespace krv::test {
 namespace {
 
-std::string copyDemo(const std::string& name) {
-  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
-                        std::filesystem::copy_options::recursive);
-  return dir;
-}
-
 // The broker in its own socket directory, ready once constructed.
 class Broker {
  public:
@@ -68,17 +59,17 @@ TEST(BusyRequests, AQuestionDefersRequestsUntilItIsAnswered) {
   ASSERT_TRUE(broker.ok());
   ASSERT_TRUE(gui.start(dir, "demo.krv", {"-post"}, {broker.environment()}));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   int trellisor = static_cast<int>(gui.pid());  // the broker grants a tool its process id
 
   // Page rows on: the system is modified, so File > Open asks first.
   gui.focus(win);
-  std::string before = gui.shot(win, "01-opened");
+  std::string before = gui.stableShot(win, "01-opened");
   gui.keys("ctrl+p");
   ASSERT_TRUE(gui.waitPicture(win, before, "02-modified"));
   gui.keys("ctrl+o");
   std::string question = gui.waitWindow("^Save Before Open$");
-  ASSERT_FALSE(question.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(question.empty()) << readText(dir + "/trellisor.out");
   gui.shot(question, "03-question");
 
   // Sent in this order on one connection: the name and version request waits, the query that
@@ -119,7 +110,7 @@ TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
   ASSERT_TRUE(broker.ok());
   ASSERT_TRUE(gui.start(dir, "demo.krv", {"-post"}, {broker.environment()}));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   int trellisor = static_cast<int>(gui.pid());
   gui.focus(win);
   std::string before = gui.stableShot(win, "01-opened");
@@ -132,11 +123,11 @@ TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
     EXPECT_EQ(nextReply(client), "3202 0 ");
     // The status line tells who holds the lock.
     ASSERT_TRUE(gui.waitPicture(win, modified, step + "-locked"));
-    const std::string saved = readFile(dir + "/demo.krv");
+    const std::string saved = readText(dir + "/demo.krv");
     gui.focus(win);
     gui.keys("ctrl+s");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(readFile(dir + "/demo.krv"), saved) << "saved while locked";
+    EXPECT_EQ(readText(dir + "/demo.krv"), saved) << "saved while locked";
     gui.shot(win, step + "-save-refused");
   };
 
@@ -157,7 +148,7 @@ TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
   ViroDezaduClient second;
   ASSERT_GT(second.connect(6000, ""), 0);
   lockedSave(second, "06");
-  EXPECT_TRUE(readFile(dir + "/demo.krv").find("ShowPages=True") != std::string::npos);
+  EXPECT_TRUE(readText(dir + "/demo.krv").find("ShowPages=True") != std::string::npos);
   second.disconnect();
   (void)GuiSession::waitFileContains(dir + "/trellisor.out", "Now unlocked by");
   gui.focus(win);
@@ -165,10 +156,10 @@ TEST(BusyRequests, AnotherToolsLockRefusesSavingUntilReleased) {
   // Page rows off again is the preference, so the key leaves the file.
   auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
   while (GuiSession::Clock::now() < end &&
-         readFile(dir + "/demo.krv").find("ShowPages=True") != std::string::npos)
+         readText(dir + "/demo.krv").find("ShowPages=True") != std::string::npos)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(readFile(dir + "/demo.krv").find("ShowPages=True"), std::string::npos)
-      << readFile(dir + "/trellisor.out");
+  EXPECT_EQ(readText(dir + "/demo.krv").find("ShowPages=True"), std::string::npos)
+      << readText(dir + "/trellisor.out");
   gui.stableShot(win, "07-released-by-the-end");
   EXPECT_TRUE(gui.running());
   client.disconnect();

@@ -17,15 +17,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/Programs.h"
+#include "support/TestFiles.h"
 #include "support/Xvfb.h"
 
 namespace krv::test {
 
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A fresh copy of the demo system in a directory of its own under the build's gui-work,
+// kept after the test for a person to look at.
+inline std::string copyDemo(const std::string& name) {
+  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
+                        std::filesystem::copy_options::recursive);
+  return dir;
 }
 
 // Runs a shell command line; its standard output and exit code.
@@ -64,10 +70,7 @@ class GuiSession {
 
   bool ok() const { return xvfb_.ok(); }
   static std::string artefactDir() { return KRV_BINARY_DIR "/gui-artifacts"; }
-  static std::string bin() {
-    const char* b = std::getenv("KRV_BIN");
-    return b ? b : KRV_BINARY_DIR "/bin";
-  }
+  static std::string bin() { return binDir(); }
 
   // extraArgs go before the system file; extraEnv ("NAME=value") joins the clean environment.
   bool start(const std::string& dir, const std::string& systemFile,
@@ -121,7 +124,7 @@ class GuiSession {
   // Whether the file at path comes to hold text before the deadline; looked at every 20 ms.
   static bool waitFileContains(const std::string& path, const std::string& text) {
     auto end = Clock::now() + kDeadline;
-    while (readFile(path).find(text) == std::string::npos) {
+    while (readText(path).find(text) == std::string::npos) {
       if (Clock::now() >= end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -10,16 +10,6 @@
 namespace krv::test {
 namespace {
 
-// A fresh copy of the demo system in its own directory.
-std::string copyDemo(const std::string& name) {
-  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
-                        std::filesystem::copy_options::recursive);
-  return dir;
-}
-
 // The group reference lines carry the group file's modification time, which each save renews.
 std::string withoutGroupTimes(const std::string& text) {
   static const std::regex groupLine(R"((\n\d+ 38 \S+ \S+ \d+ )\d+)");
@@ -36,14 +26,14 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   std::string dir = copyDemo("session");
   ASSERT_TRUE(gui.start(dir, "demo.krv"));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
-  std::string opened = gui.shot(win, "01-opened");
+  std::string opened = gui.stableShot(win, "01-opened");
 
   // Select the second row (the Demo system), collapse it and expand it again.
   gui.keys("Down Down");
   ASSERT_TRUE(gui.waitPicture(win, opened, "02-selected"));
-  std::string selected = gui.shot(win, "02-selected");
+  std::string selected = gui.stableShot(win, "02-selected");
   gui.keys("Left");
   ASSERT_TRUE(gui.waitPicture(win, selected, "03-collapsed"));
   gui.keys("Right");
@@ -53,10 +43,10 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   // Page rows, type names, then the Tree representation and back to List.
   gui.keys("ctrl+p");
   ASSERT_TRUE(gui.waitPicture(win, selected, "05-pages"));
-  std::string pages = gui.shot(win, "05-pages");
+  std::string pages = gui.stableShot(win, "05-pages");
   gui.keys("ctrl+t");
   ASSERT_TRUE(gui.waitPicture(win, pages, "06-type-names"));
-  std::string list = gui.shot(win, "06-type-names");
+  std::string list = gui.stableShot(win, "06-type-names");
   gui.keys("ctrl+r");
   ASSERT_TRUE(gui.waitPicture(win, list, "07-tree")) << "Tree draws as List does";
   gui.keys("ctrl+r");
@@ -72,14 +62,14 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   gui.keys("Return");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - saved\\.krv$").empty());
 
-  std::string saved = readFile(dir + "/saved.krv");
+  std::string saved = readText(dir + "/saved.krv");
   // With a display, saving also records the window's place.
-  EXPECT_TRUE(std::regex_match(readFile(dir + "/saved.krv.state"),
+  EXPECT_TRUE(std::regex_match(readText(dir + "/saved.krv.state"),
                                std::regex("TreMainWindow -?\\d+ -?\\d+ \\d+ \\d+\n")))
-      << readFile(dir + "/saved.krv.state");
+      << readText(dir + "/saved.krv.state");
   EXPECT_TRUE(contains(saved, "\nShowPages=True\n")) << saved;
   EXPECT_TRUE(contains(saved, "\nShowTypeName=True\n")) << saved;
-  EXPECT_FALSE(contains(readFile(dir + "/demo.krv"), "ShowPages")) << "the original changed";
+  EXPECT_FALSE(contains(readText(dir + "/demo.krv"), "ShowPages")) << "the original changed";
   // The batch writer writes the same system identically.
   std::filesystem::copy_file(dir + "/saved.krv", dir + "/resaved.krv");
   int code = -1;
@@ -87,7 +77,7 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
             "/trellisor -resave resaved.krv >/dev/null 2>&1",
         &code);
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(withoutGroupTimes(readFile(dir + "/resaved.krv")), withoutGroupTimes(saved));
+  EXPECT_EQ(withoutGroupTimes(readText(dir + "/resaved.krv")), withoutGroupTimes(saved));
 
   // Open the original again; nothing is unsaved, so no question comes first.
   gui.focus(win);
@@ -105,7 +95,7 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
   // The systems the user opened and saved, newest first, are left for the next start.
-  EXPECT_EQ(readFile(dir + "/.krvfiles"), dir + "/demo.krv\n" + dir + "/saved.krv\n");
+  EXPECT_EQ(readText(dir + "/.krvfiles"), dir + "/demo.krv\n" + dir + "/saved.krv\n");
 }
 
 TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
@@ -116,17 +106,17 @@ TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
   std::filesystem::remove(dir + "/notes.txt");
   ASSERT_TRUE(gui.start(dir, "demo.krv"));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
-  std::string opened = gui.shot(win, "01-missing-file");
+  std::string opened = gui.stableShot(win, "01-missing-file");
 
   // The pop-up menu of the Demo row (second row); its Collapse entry collapses the row.
   gui.xdo("mousemove --window " + win + " 80 97 click 3");
   ASSERT_TRUE(gui.waitPicture(win, opened, "02-popup"));
-  std::string popup = gui.shot(win, "02-popup");
+  std::string popup = gui.stableShot(win, "02-popup");
   gui.xdo("mousemove --window " + win + " 112 280 click 1");
   ASSERT_TRUE(gui.waitPicture(win, popup, "03-popup-collapsed"));
-  std::string collapsed = gui.shot(win, "03-popup-collapsed");
+  std::string collapsed = gui.stableShot(win, "03-popup-collapsed");
 
   gui.keys("ctrl+p");
   ASSERT_TRUE(gui.waitPicture(win, collapsed, "04-modified"));
@@ -140,7 +130,7 @@ TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
   gui.keys("Escape");
   ASSERT_TRUE(gui.waitWindowGone("^Trellisor$"));
   EXPECT_TRUE(gui.running());
-  EXPECT_FALSE(contains(readFile(dir + "/demo.krv"), "ShowPages=True"));
+  EXPECT_FALSE(contains(readText(dir + "/demo.krv"), "ShowPages=True"));
 
   // The first answer saves, then the program ends.
   gui.focus(win);
@@ -150,7 +140,7 @@ TEST(MainWindow, ExitAsksAboutUnsavedChanges) {
   gui.focus(question);
   gui.keys("Return");
   EXPECT_EQ(gui.waitExit(), 0);
-  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+  EXPECT_TRUE(contains(readText(dir + "/demo.krv"), "\nShowPages=True\n"));
 }
 
 }  // namespace
@@ -175,7 +165,7 @@ TEST(MainWindow, StoredPlaceIsTakenWhenMoveWindowIsOn) {
     std::ofstream(dir + "/demo.krv.state") << "TreMainWindow 50 60 600 400\n";
     ASSERT_TRUE(gui.start(dir, "demo.krv"));
     std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-    ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+    ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
     std::string geometry;
     auto end = GuiSession::Clock::now() + GuiSession::kDeadline;
     while (GuiSession::Clock::now() < end && !contains(geometry, c.expectedSize))
@@ -196,8 +186,8 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   std::string dir = copyDemo("view-options");
   ASSERT_TRUE(gui.start(dir, "demo.krv"));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
-  std::string before = gui.shot(win, "01-before");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  std::string before = gui.stableShot(win, "01-before");
   // View menu, then its last entry.
   gui.xdo("mousemove --window " + win + " 70 15 click 1");
   gui.xdo("mousemove --window " + win + " 120 190 click 1");
@@ -211,7 +201,7 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   gui.focus(win);
   gui.keys("ctrl+s");
   (void)GuiSession::waitFileContains(dir + "/demo.krv", "ShowPages=True");
-  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nShowPages=True\n"));
+  EXPECT_TRUE(contains(readText(dir + "/demo.krv"), "\nShowPages=True\n"));
 }
 
 }  // namespace
@@ -228,7 +218,7 @@ TEST(MainWindow, ZoomDrawsTheTreeAtTheScale) {
   std::string dir = copyDemo("zoom");
   ASSERT_TRUE(gui.start(dir, "demo.krv"));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
   std::string at100 = gui.stableShot(win, "01-scale-100");
   Picture before(at100);
@@ -253,7 +243,7 @@ TEST(MainWindow, ZoomDrawsTheTreeAtTheScale) {
 
   gui.keys("ctrl+s");
   (void)GuiSession::waitFileContains(dir + "/demo.krv", "Scale=200");
-  EXPECT_TRUE(contains(readFile(dir + "/demo.krv"), "\nScale=200\n"));
+  EXPECT_TRUE(contains(readText(dir + "/demo.krv"), "\nScale=200\n"));
 
   // Back at 100 the tree is drawn as it was (the status line tells of the save).
   gui.keys("ctrl+u ctrl+u ctrl+u");

@@ -18,23 +18,14 @@ const std::string kOK = "44 326";
 const std::string kLogClose = "600 340";
 const std::string kViewLog = "120 220";
 
-std::string copyDemo(const std::string& name) {
-  std::string dir = KRV_BINARY_DIR "/gui-work/" + name;
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir,
-                        std::filesystem::copy_options::recursive);
-  return dir;
-}
-
 TEST(NewUser, ViewerModeSaysSoAndDoesNotSave) {
   GuiSession gui("viewer");
   ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
   std::string dir = copyDemo("viewer");
-  const std::string original = readFile(dir + "/demo.krv");
+  const std::string original = readText(dir + "/demo.krv");
   ASSERT_TRUE(gui.start(dir, "demo.krv", {"-viewer"}));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv \\(viewer\\)$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
   std::string before = gui.stableShot(win, "01-opened");
   gui.keys("ctrl+p");  // a viewer may show page rows
@@ -49,12 +40,12 @@ TEST(NewUser, ViewerModeSaysSoAndDoesNotSave) {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   gui.shot(win, "04-file-menu");
   gui.keys("Escape");
-  EXPECT_EQ(readFile(dir + "/demo.krv"), original);
+  EXPECT_EQ(readText(dir + "/demo.krv"), original);
   // Nothing a viewer can keep was changed: Exit asks nothing.
   gui.focus(win);
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
-  EXPECT_EQ(readFile(dir + "/demo.krv"), original);
+  EXPECT_EQ(readText(dir + "/demo.krv"), original);
 }
 
 TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
@@ -64,7 +55,7 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   std::ofstream(dir + "/broken.krv") << "not a system file\n";
   ASSERT_TRUE(gui.start(dir, "broken.krv"));
   std::string error = gui.waitWindow("^Trellisor$");
-  ASSERT_FALSE(error.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(error.empty()) << readText(dir + "/trellisor.out");
   gui.focus(error);
   gui.shot(error, "01-open-failed");
   gui.keys("Return");
@@ -78,10 +69,10 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   ASSERT_FALSE(log.empty()) << "the Log button opens no window";
   gui.stableShot(log, "03-log");
   // The log still goes to standard error as well.
-  EXPECT_NE(readFile(dir + "/trellisor.out")
+  EXPECT_NE(readText(dir + "/trellisor.out")
                 .find("#Trellisor# Unrecognized file format: KRV-SYSTEM-* tag not present."),
             std::string::npos)
-      << readFile(dir + "/trellisor.out");
+      << readText(dir + "/trellisor.out");
   // Closed by its button, opened again by View > Log, the last entry of the View menu.
   gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
   EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
@@ -98,7 +89,7 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   std::string dir = copyDemo("scale");
   ASSERT_TRUE(gui.start(dir, "demo.krv"));
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
-  ASSERT_FALSE(win.empty()) << readFile(dir + "/trellisor.out");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
   gui.keys("ctrl+i");  // 125
   // View > View Options...

@@ -14,6 +14,7 @@
 
 #include "app/LogLines.h"
 #include "project/MainCommands.h"
+#include "support/TestFiles.h"
 #include "support/Xvfb.h"
 #include "ui/MainWindow.h"
 
@@ -44,9 +45,7 @@ class MainWindowState : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(xvfb_.ok());
-    dir_ = fs::temp_directory_path() / ("krv-window-state-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = scratch_.path;
     fs::copy(KRV_SOURCE_DIR "/examples/demo", dir_, fs::copy_options::recursive);
     XtToolkitInitialize();
     app_ = XtCreateApplicationContext();
@@ -64,7 +63,6 @@ class MainWindowState : public ::testing::Test {
     if (shell_) XtDestroyWidget(shell_);  // the window goes with its widgets
     if (display_) XtCloseDisplay(display_);
     if (app_) XtDestroyApplicationContext(app_);
-    fs::remove_all(dir_);
   }
   Widget named(const std::string& path) { return XtNameToWidget(shell_, path.c_str()); }
   bool sensitive(const std::string& path) {
@@ -80,6 +78,7 @@ class MainWindowState : public ::testing::Test {
   }
 
   test::Xvfb xvfb_;
+  test::ScratchDir scratch_;
   fs::path dir_;
   XtAppContext app_ = nullptr;
   Display* display_ = nullptr;
