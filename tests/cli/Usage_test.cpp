@@ -2,6 +2,7 @@
 // got wrong named, toolkit options left to the toolkit, and batch commands not built yet.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,10 @@ std::string bin() {
 // Runs a program of the build with args (given to the shell as they stand), no display and no
 // broker to find.
 Outcome run(const std::string& program, const std::string& args) {
-  std::string errFile = std::string(KRV_BINARY_DIR) + "/usage-test-" + program + ".err";
+  // CTest runs the cases of this file side by side: each run gets a file of its own.
+  static int runs = 0;
+  std::string errFile = std::string(KRV_BINARY_DIR) + "/usage-test-" + program + "-" +
+                        std::to_string(::getpid()) + "-" + std::to_string(++runs) + ".err";
   std::string cmd = "cd " KRV_SOURCE_DIR " && env -u DISPLAY -u POSTPID krvtmp=/nonexistent " +
                     bin() + "/" + program + " " + args + " </dev/null 2>" + errFile;
   Outcome r;
