@@ -382,6 +382,8 @@ TEST(Parameters, ReadingFailuresNameTheProblem) {
       {"2", "b", "illegal <boolean> parameter (must be 0 or 1)"},
       {"", "s", "missing <string> parameter"},
       {"\"open", "s", "Unterminated <string> parameter"},
+      {"\"demo.krv\\0.ssy\"", "s", "NUL byte in <string> parameter"},
+      {"\"demo\\\\0\"", "s", ""},
       {"1 a 1 7 extra", "isbu", "Too many arguments (expected 4)"},
       {"-1 \"a b\" 0 7", "isbu", ""},
   };
