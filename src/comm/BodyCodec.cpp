@@ -12,6 +12,23 @@ bool isSpace(char c) {
 }
 }  // namespace
 
+std::string quoteBodyString(std::string_view text, bool forceQuotes) {
+  if (text.find('\0') == std::string_view::npos) return quoteString(text, forceQuotes);
+  std::string out;
+  out.reserve(text.size() + 8);
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '\0') {
+      out += "\\0";
+      continue;
+    }
+    if (c == '"' || c == '\\') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
 BodyWriter& BodyWriter::add(long long number) {
   text_ += std::to_string(number);
   text_.push_back(' ');
@@ -19,7 +36,7 @@ BodyWriter& BodyWriter::add(long long number) {
 }
 
 BodyWriter& BodyWriter::add(std::string_view text, bool forceQuotes) {
-  text_ += quoteString(text, forceQuotes);
+  text_ += quoteBodyString(text, forceQuotes);
   text_.push_back(' ');
   return *this;
 }
@@ -64,7 +81,7 @@ BodyReader::Token BodyReader::next(std::string* out) {
     }
     if (c == '\\') {
       if (++i >= text_.size()) break;
-      c = text_[i];
+      c = text_[i] == '0' ? '\0' : text_[i];
     }
     out->push_back(c);
   }

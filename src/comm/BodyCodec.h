@@ -9,6 +9,10 @@
 
 namespace krv {
 
+// A string as a body token: bare when it can stand so, else quoted with '"' and '\' escaped
+// and a NUL byte written as \0 (a raw NUL would end the body text).
+std::string quoteBodyString(std::string_view text, bool forceQuotes = false);
+
 class BodyWriter {
  public:
   BodyWriter& add(long long number);
@@ -27,7 +31,8 @@ class BodyReader {
   // The text up to the first NUL (a wire body carries one).
   explicit BodyReader(std::string_view body);
 
-  // Skips white space, then reads a quoted string (escapes undone) or a bare word.
+  // Skips white space, then reads a quoted string (escapes undone, \0 a NUL byte) or a bare
+  // word.
   Token next(std::string* out);
   // A decimal integer token; false at the end or when the token is not a number.
   [[nodiscard]] bool readInt(long long* out);

@@ -254,7 +254,7 @@ void BrokerConnection::act(Action a, const Message& m) {
       handle(m);
       break;
     case Action::kDefer:
-      deferred_.push_back(m);
+      defer(m);
       break;
     case Action::kRefuseLocked:
       refusedReply(sender, n, "Locked by " + toolNameOf(lockOwner_));
@@ -264,6 +264,56 @@ void BrokerConnection::act(Action a, const Message& m) {
       refusedReply(sender, n, app_.toolName() + " is busy invoking RPC");
       break;
   }
+}
+
+void BrokerConnection::defer(const Message& m) {
+  int n = static_cast<int>(m.number);
+  int sender = static_cast<int>(m.sender);
+  auto full = [&] {
+    return deferred_.size() >= kMaxDeferredMessages ||
+           deferredBytes_ + m.body.size() > kMaxDeferredBytes;
+  };
+  if (messageClass(n) == MessageClass::kRequest) {
+    if (full()) {
+      app_.writeAppLog("Deferred queue full: request " + std::to_string(n) + " from " +
+                       toolNameOf(sender) + " refused");
+      refusedReply(sender, n, app_.toolName() + " is busy");
+      return;
+    }
+  } else {
+    auto isNote = [](const Message& d) {
+      return messageClass(static_cast<int>(d.number)) == MessageClass::kNotification;
+    };
+    while (full()) {
+      auto oldest = std::find_if(deferred_.begin(), deferred_.end(), isNote);
+      const Message& dropped = oldest == deferred_.end() ? m : *oldest;
+      // One line when dropping starts and a count once the queue has emptied: a flood must
+      // not turn into a flood of log lines.
+      if (droppedNotes_++ == 0)
+        app_.writeAppLog("Deferred queue full (" + std::to_string(kMaxDeferredMessages) +
+                         " messages or " + std::to_string(kMaxDeferredBytes) +
+                         " bytes): dropping the oldest notifications, the first " +
+                         std::to_string(dropped.number) + " from " +
+                         toolNameOf(static_cast<int>(dropped.sender)));
+      if (oldest == deferred_.end()) return;
+      deferredBytes_ -= oldest->body.size();
+      deferred_.erase(oldest);
+    }
+  }
+  deferredBytes_ += m.body.size();
+  deferred_.push_back(m);
+}
+
+Message BrokerConnection::takeDeferred() {
+  Message m = std::move(deferred_.front());
+  deferred_.pop_front();
+  deferredBytes_ -= m.body.size();
+  if (deferred_.empty() && droppedNotes_ > 0) {
+    app_.writeAppLog(std::to_string(droppedNotes_) +
+                     " deferred notifications were dropped while the queue was full");
+    droppedNotes_ = 0;
+  }
+  return m;
 }
 
 void BrokerConnection::dispatch(const Message& m) {
@@ -300,8 +350,7 @@ void BrokerConnection::offerDeferred() {
   while (!deferred_.empty()) {
     Action a = decide(deferred_.front());
     if (a == Action::kDefer) return;
-    Message m = std::move(deferred_.front());
-    deferred_.pop_front();
+    Message m = takeDeferred();
     act(a, m);
   }
 }

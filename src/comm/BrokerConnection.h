@@ -59,6 +59,12 @@ class RPCCheckTimer final : public KWTimer {
 
 class BrokerConnection final : public BrokerLink {
  public:
+  // The deferred queue's bound: a tool that holds the lock (or a long dialog) while others keep
+  // sending must not grow Trellisor without end. Beyond it the oldest notifications are dropped
+  // and requests refused as busy.
+  static constexpr std::size_t kMaxDeferredMessages = 4096;
+  static constexpr std::size_t kMaxDeferredBytes = 32 * 1024 * 1024;
+
   explicit BrokerConnection(KWApp& app, ViroDezaduClient& client = ViroDezaduClient::process());
   ~BrokerConnection() override;
   static BrokerConnection* instance();
@@ -110,6 +116,8 @@ class BrokerConnection final : public BrokerLink {
   Action decide(const Message& m) const;
   bool urgent(const Message& m) const;
   void act(Action a, const Message& m);
+  void defer(const Message& m);
+  Message takeDeferred();
   void handle(const Message& m);
   void serveRequest(int number, int sender, std::string_view body);
   void installFrameworkRequests();
@@ -125,6 +133,8 @@ class BrokerConnection final : public BrokerLink {
   ViroDezaduClient& client_;
   ServiceRequestTable requests_;
   std::deque<Message> deferred_;
+  std::size_t deferredBytes_ = 0;
+  std::size_t droppedNotes_ = 0;  // since the queue last emptied
   std::vector<PendingCall*> calls_;
   std::map<int, int> knownTypes_;  // broker id -> tool type, from SESTARTNOTIFY
   int lockOwner_ = 0;

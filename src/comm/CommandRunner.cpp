@@ -1,11 +1,14 @@
 #include "comm/CommandRunner.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "app/OutputStreams.h"
 #include "comm/BodyCodec.h"
@@ -38,20 +41,32 @@ int exitStatusOf(int waitStatus) {
   return -1;
 }
 
-// Reads the pipe in pieces of at most 256 bytes and hands on every whole line.
+// Reads the pipe in pieces and hands on every whole line, bytes as they are: a NUL in the
+// output is part of its line.
 template <typename F>
 void forEachLine(std::FILE* pipe, F onLine) {
   std::string line;
   char piece[kPiece];
-  while (std::fgets(piece, sizeof piece, pipe)) {
-    line += piece;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      onLine(line);
-      line.clear();
-    } else if (line.size() >= kMaxLine) {
-      onLine(line);
-      line.clear();
+  for (;;) {
+    // read(), not fread(): a line is handed on as soon as it is whole.
+    ssize_t got = ::read(::fileno(pipe), piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    std::string_view rest(piece, static_cast<std::size_t>(got));
+    while (!rest.empty()) {
+      std::size_t nl = rest.find('\n');
+      std::size_t take =
+          std::min(nl == std::string_view::npos ? rest.size() : nl, kMaxLine - line.size());
+      line.append(rest.substr(0, take));
+      rest.remove_prefix(take);
+      if (!rest.empty() && rest.front() == '\n') {
+        rest.remove_prefix(1);
+        onLine(line);
+        line.clear();
+      } else if (line.size() >= kMaxLine) {
+        onLine(line);
+        line.clear();
+      }
     }
   }
   if (!line.empty()) onLine(line);
@@ -87,6 +102,58 @@ bool runCommand(std::string_view command, bool wait, int* status, std::string* e
     return true;
   }
   if (status) *status = exitStatusOf(ws);
+  return true;
+}
+
+bool spawnDetached(const std::vector<std::string>& argv, std::string* err) {
+  if (argv.empty() || argv[0].empty()) {
+    *err = std::strerror(ENOENT);
+    return false;
+  }
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  // The grandchild writes exec's errno here; a successful exec closes the pipe unwritten.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    *err = std::strerror(errno);
+    return false;
+  }
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    *err = std::strerror(errno);
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    pid_t grandchild = ::fork();
+    if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
+    ViroDezaduClient::process().release();
+    ::execvp(args[0], args.data());
+    int e = errno;
+    (void)!::write(report[1], &e, sizeof e);
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  int ws = 0;
+  while (::waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  int execErrno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &execErrno, sizeof execErrno);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (exitStatusOf(ws) != 0) {
+    *err = std::strerror(EAGAIN);
+    return false;
+  }
+  if (got == static_cast<ssize_t>(sizeof execErrno)) {
+    *err = std::strerror(execErrno);
+    return false;
+  }
   return true;
 }
 
@@ -134,7 +201,7 @@ bool runDetached(std::string_view command, int logMessage, std::string* err) {
   int status = -1;
   if (pipe) {
     forEachLine(pipe, [&](const std::string& line) {
-      own.broadcast(logMessage, wireBody(quoteString(line, true)));
+      own.broadcast(logMessage, wireBody(quoteBodyString(line, true)));
     });
     status = exitStatusOf(::pclose(pipe));
   }

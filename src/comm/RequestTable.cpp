@@ -94,6 +94,9 @@ bool ParameterReader::readString(std::string* out) {
   if (!error_.empty()) return false;
   switch (nextToken(in_, out)) {
     case Got::kToken:
+      // A NUL byte (written \0) would cut the name short where it reaches the system, after
+      // the handler checked the whole of it.
+      if (out->find('\0') != std::string::npos) return fail("NUL byte in <string> parameter");
       return true;
     case Got::kMissing:
       return fail("missing <string> parameter");

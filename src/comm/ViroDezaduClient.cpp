@@ -128,7 +128,7 @@ void ViroDezaduClient::closeSocket() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   connected_ = false;
-  begin_ = end_ = 0;
+  begin_ = end_ = skip_ = 0;
 }
 
 void ViroDezaduClient::release() {
@@ -357,7 +357,16 @@ bool ViroDezaduClient::wholeMessageBuffered(MessageHeader* h) const {
 
 bool ViroDezaduClient::hasBufferedMessage() const {
   MessageHeader h;
-  return wholeMessageBuffered(&h);
+  if (wholeMessageBuffered(&h)) return true;
+  // The header of a message that is too long is something to act on as well: it is skipped.
+  return end_ - begin_ >= kHeaderSize && h.length > maxLength_;
+}
+
+void ViroDezaduClient::dropSkipped() {
+  std::size_t drop = static_cast<std::size_t>(std::min<std::uint64_t>(skip_, end_ - begin_));
+  begin_ += drop;
+  skip_ -= drop;
+  if (begin_ == end_) begin_ = end_ = 0;
 }
 
 int ViroDezaduClient::fill(int waitMs) {
@@ -383,26 +392,31 @@ int ViroDezaduClient::fill(int waitMs) {
     return fail(1003);
   }
   end_ += static_cast<std::size_t>(got);
+  dropSkipped();
   return 0;
 }
 
 int ViroDezaduClient::receive(int timeoutMs, Message* out) {
   if (!connected_) return fail(1001);
   MessageHeader h;
-  bool first = true;
   while (!wholeMessageBuffered(&h)) {
     std::size_t have = end_ - begin_;
-    if (have >= kHeaderSize && h.length > maxLength_) {
-      // Refused instead of allocated; the stream cannot be resynchronised.
-      closeSocket();
-      return fail(1017);
+    if (skip_ == 0 && have >= kHeaderSize && h.length > maxLength_) {
+      // Refused instead of allocated: its bytes are dropped as they come, and the stream stays
+      // in step for the next message.
+      std::fprintf(stderr, "Message %u from %u skipped: %u bytes exceed the limit of %u bytes\n",
+                   h.message, h.sender, h.length, maxLength_);
+      begin_ += kHeaderSize;
+      skip_ = h.length;
+      dropSkipped();
+      continue;
     }
+    // Bytes of a message already in (or being skipped): the rest may take a while.
     int wait = timeoutMs;
-    if (have > 0 || !first) wait = timeoutMs < 0 ? -1 : std::max(timeoutMs, kMinRestWaitMs);
-    first = false;
+    if (have > 0 || skip_ > 0) wait = timeoutMs < 0 ? -1 : std::max(timeoutMs, kMinRestWaitMs);
     if (fill(wait) < 0) {
       // A message cut off half way leaves the stream unusable.
-      if (lastError_ == 1005 && end_ > begin_) closeSocket();
+      if (lastError_ == 1005 && (end_ > begin_ || skip_ > 0)) closeSocket();
       return -1;
     }
   }

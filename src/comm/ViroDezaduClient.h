@@ -56,9 +56,11 @@ class ViroDezaduClient {
   int send(long message, std::string_view body, std::uint32_t receiver);
 
   // One whole message; timeoutMs < 0 waits for ever. Once the first bytes are in, the rest may
-  // take max(timeoutMs, 2000) ms.
+  // take max(timeoutMs, 2000) ms. A message longer than the limit is skipped as its bytes arrive
+  // (never held), with a line on standard error: a peer's big broadcast must not end us.
   int receive(int timeoutMs, Message* out);
-  // True when a whole message is already buffered (no wait needed to receive it).
+  // True when a whole message is already buffered (no wait needed to receive it), or the header
+  // of one too long, which receive then skips.
   bool hasBufferedMessage() const;
 
   bool connected() const { return connected_; }
@@ -78,6 +80,7 @@ class ViroDezaduClient {
   int handshake(int toolType, std::string_view programPath, int handshakeMs);
   bool wholeMessageBuffered(MessageHeader* h) const;
   int fill(int waitMs);
+  void dropSkipped();
 
   int fd_ = -1;
   bool connected_ = false;
@@ -92,6 +95,7 @@ class ViroDezaduClient {
   std::vector<char> buf_;  // received bytes; [begin_, end_) not yet handed out
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t skip_ = 0;  // bytes of a refused message still to come
 };
 
 }  // namespace krv

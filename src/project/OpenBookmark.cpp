@@ -1,6 +1,8 @@
 #include "project/OpenBookmark.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <vector>
 
 #include "app/ShellQuote.h"
 #include "app/StringCatalog.h"
@@ -12,8 +14,65 @@ namespace krv {
 
 namespace {
 
-bool isWebAddress(std::string_view location) {
-  return location.starts_with("http://") || location.starts_with("https://");
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  return true;
+}
+
+// Only these go to the viewer: any other scheme (or none) could make it run something.
+bool isViewerAddress(std::string_view location) {
+  return startsWithNoCase(location, "http:") || startsWithNoCase(location, "https:") ||
+         startsWithNoCase(location, "file:");
+}
+
+// BROWSER's words as /bin/sh would split them: blanks separate, quotes group and are removed,
+// a backslash keeps the next character. Nothing is expanded or run.
+std::vector<std::string> commandWords(std::string_view line) {
+  std::vector<std::string> words;
+  std::string word;
+  bool inWord = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (inWord) words.push_back(std::move(word));
+      word.clear();
+      inWord = false;
+      continue;
+    }
+    inWord = true;
+    if (c == '\'') {
+      std::size_t end = line.find('\'', i + 1);
+      if (end == std::string_view::npos) end = line.size();
+      word.append(line.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() &&
+            std::string_view("\"\\$`").find(line[i + 1]) != std::string_view::npos)
+          ++i;
+        word.push_back(line[i]);
+      }
+    } else if (c == '\\' && i + 1 < line.size()) {
+      word.push_back(line[++i]);
+    } else {
+      word.push_back(c);
+    }
+  }
+  if (inWord) words.push_back(std::move(word));
+  return words;
+}
+
+// Every "%s" in word replaced by url; true when there was one.
+bool substituteAddress(std::string* word, const std::string& url) {
+  bool any = false;
+  for (std::size_t at = word->find("%s"); at != std::string::npos;
+       at = word->find("%s", at + url.size())) {
+    word->replace(at, 2, url);
+    any = true;
+  }
+  return any;
 }
 
 // The file part of a "#KRVREF(TAG,file...)" reference; empty when it has none.
@@ -32,19 +91,20 @@ constexpr std::string_view kErrorTitle = "Trellisor";
 
 bool startHelpViewer(const std::string& url, std::string* err) {
   // BROWSER is the user's own command line (the first of a colon-separated list, "%s" standing
-  // for the address), so it runs as written. The address comes from a file: it is one quoted
-  // word, and it starts with the scheme, so it can be neither a second command nor an option.
+  // for the address). It is split into words here and run without a shell: the address comes
+  // from a file and must reach the viewer as one word, whatever quotes the user put around
+  // "%s" and whatever the address holds.
   const char* browser = std::getenv("BROWSER");
   std::string viewer = browser && *browser ? browser : "xdg-open";
   viewer = viewer.substr(0, viewer.find(':'));
-  std::string command;
-  if (size_t at = viewer.find("%s"); at != std::string::npos)
-    command = viewer.substr(0, at) + shellQuote(url) + viewer.substr(at + 2);
-  else
-    command = viewer + " " + shellQuote(url);
-  int status = 0;
+  std::vector<std::string> argv = commandWords(viewer);
+  bool placed = false;
+  for (std::size_t i = 1; i < argv.size(); ++i) placed = substituteAddress(&argv[i], url) || placed;
+  if (!placed) argv.push_back(url);
   std::string reason;
-  if (runCommand(command, false, &status, &reason)) return true;
+  if (spawnDetached(argv, &reason)) return true;
+  std::string command;
+  for (const std::string& word : argv) command += (command.empty() ? "" : " ") + shellQuote(word);
   *err = formatMessage(4002, "Could not execute command\n%1\n%2", {command, reason});
   return false;
 }
@@ -52,7 +112,7 @@ bool startHelpViewer(const std::string& url, std::string* err) {
 bool openBookmark(QuestionDriver& driver, const BookmarkRecord& record,
                   const HelpViewerStarter& viewer) {
   UserInterface& ui = driver.ui();
-  if (isWebAddress(record.location)) {
+  if (isViewerAddress(record.location)) {
     std::string err;
     if (!viewer(record.location, &err)) {
       ui.showError(kErrorTitle, err);
@@ -62,7 +122,8 @@ bool openBookmark(QuestionDriver& driver, const BookmarkRecord& record,
     return true;
   }
   const std::string notShown = "Could not show KRV reference:\n" + record.location;
-  std::string file = referenceFile(record.location);
+  std::string file =
+      record.location.starts_with("#KRVREF") ? referenceFile(record.location) : std::string();
   if (file.empty()) {
     ui.showError(kErrorTitle, notShown);
     return false;

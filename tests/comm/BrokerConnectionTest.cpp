@@ -245,7 +245,7 @@ namespace krv {
 namespace {
 
 // What arrives on the socket, and what receive makes of it.
-TEST(ClientFraming, RefusesOversizedAndTornMessages) {
+TEST(ClientFraming, SkipsOversizedAndRefusesTornMessages) {
   auto frame = [](std::uint32_t length, std::string_view body) {
     std::array<std::uint8_t, kHeaderSize> h{};
     encodeHeader(MessageHeader{3001, length, 9, 0, 0}, h);
@@ -256,9 +256,14 @@ TEST(ClientFraming, RefusesOversizedAndTornMessages) {
     int result;
     StatusCode error;
     bool connected;
+    std::uint32_t limit = kDefaultMaxMessageLength;
   } cases[] = {
       {frame(4, "abc") + "d", 0, 0, true},
-      {frame(kDefaultMaxMessageLength + 1, ""), -1, 1017, false},
+      // Too long: skipped without ending the connection; the next message is read.
+      {frame(9, "123456789") + frame(4, "abcd"), 0, 0, true, 8},
+      {frame(9, "123456789") + frame(9, "123456789") + frame(4, "abcd"), 0, 0, true, 8},
+      {frame(9, "1234"), -1, 1003, false, 8},  // went away while being skipped
+      {frame(kDefaultMaxMessageLength + 1, ""), -1, 1003, false},
       {frame(10, "abc"), -1, 1003, false},  // the sender went away half way
       {"\x00\x00", -1, 1003, false},
   };
@@ -270,6 +275,7 @@ TEST(ClientFraming, RefusesOversizedAndTornMessages) {
     ::close(fds[1]);
     ViroDezaduClient client;
     client.adopt(fds[0], 1);
+    client.setMaxMessageLength(c.limit);
     Message m;
     EXPECT_EQ(client.receive(1000, &m), c.result) << c.bytes.size();
     if (c.result < 0) {
@@ -374,6 +380,8 @@ TEST(Parameters, ReadingFailuresNameTheProblem) {
       {"2", "b", "illegal <boolean> parameter (must be 0 or 1)"},
       {"", "s", "missing <string> parameter"},
       {"\"open", "s", "Unterminated <string> parameter"},
+      {"\"demo.krv\\0.ssy\"", "s", "NUL byte in <string> parameter"},
+      {"\"demo\\\\0\"", "s", ""},
       {"1 a 1 7 extra", "isbu", "Too many arguments (expected 4)"},
       {"-1 \"a b\" 0 7", "isbu", ""},
   };
@@ -431,6 +439,71 @@ TEST_F(Dispatch, ACallKeepsTheApplicationBusyUntilItsReply) {
   EXPECT_EQ(sent(), "5105 77 ");
   EXPECT_EQ(sent(), "5217 102 0 ");
   EXPECT_EQ(sent(), "3265 102 1 \"Trellisor is busy invoking RPC\" ");
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// While another tool holds the lock, what waits for the unlock is bounded: the oldest
+// notifications give way, with one log line when dropping starts and a count afterwards.
+TEST_F(Dispatch, DeferredNotificationsAreBounded) {
+  dispatchFrom(kSESTARTNOTIFY, 101, "2000 /bin/krvmsg ");
+  dispatchFrom(kSELOCK, 101, "");
+  EXPECT_EQ(sent(), "3202 101 0 ");
+  const std::size_t total = BrokerConnection::kMaxDeferredMessages + 2;
+  for (std::size_t i = 0; i < total; ++i) dispatchFrom(4001, 102, std::to_string(i) + " ");
+  EXPECT_EQ(sent(), "(none)");
+  dispatchFrom(kSEUNLOCK, 101, "");
+  EXPECT_EQ(sent(), "3203 101 0 ");
+  std::vector<std::string> notes;
+  for (const std::string& h : app_.handled)
+    if (h.starts_with("4001 ")) notes.push_back(h);
+  ASSERT_EQ(notes.size(), BrokerConnection::kMaxDeferredMessages);
+  EXPECT_EQ(notes.front(), "4001 102 2 ");
+  EXPECT_EQ(notes.back(), "4001 102 " + std::to_string(total - 1) + " ");
+  EXPECT_NE(app_.log.find("Deferred queue full (4096 messages or 33554432 bytes): dropping the "
+                          "oldest notifications, the first 4001 from "),
+            std::string::npos)
+      << app_.log;
+  EXPECT_NE(app_.log.find("2 deferred notifications were dropped while the queue was full"),
+            std::string::npos)
+      << app_.log;
+
+  // Large bodies reach the byte bound first.
+  dispatchFrom(kSELOCK, 101, "");
+  EXPECT_EQ(sent(), "3202 101 0 ");
+  app_.handled.clear();
+  const std::string big(64 * 1024, 'x');
+  const std::size_t fit = BrokerConnection::kMaxDeferredBytes / (big.size() + 1);
+  for (std::size_t i = 0; i < fit + 3; ++i) {
+    deliver(4002, 102, big);
+    conn_.onReadable();
+  }
+  dispatchFrom(kSEUNLOCK, 101, "");
+  EXPECT_EQ(sent(), "3203 101 0 ");
+  std::size_t bigNotes = 0;
+  for (const std::string& h : app_.handled) bigNotes += h.starts_with("4002 ");
+  EXPECT_EQ(bigNotes, fit);
+  EXPECT_NE(app_.log.find("3 deferred notifications were dropped"), std::string::npos);
+}
+
+// Requests that must wait while the application is busy are refused as busy once the queue is
+// full, never queued beyond it.
+TEST_F(Dispatch, RequestsBeyondTheDeferredBoundAreRefusedAsBusy) {
+  BusyScope busy(app_, "dialog");
+  for (std::size_t i = 0; i < BrokerConnection::kMaxDeferredMessages; ++i)
+    dispatchFrom(3165, 102, "");
+  EXPECT_EQ(sent(), "(none)");
+  dispatchFrom(3165, 102, "");
+  EXPECT_EQ(sent(), "3265 102 1 \"Trellisor is busy\" ");
+  dispatchFrom(5139, 103, "0 ");
+  EXPECT_EQ(sent(), "5239 103 1 \"Trellisor is busy\" ");
+  EXPECT_NE(app_.log.find("Deferred queue full: request 3165 from "), std::string::npos);
+  // What waits is answered later; the test ends before the loop would offer it.
+  app_.setBrokerLink(nullptr);
 }
 
 }  // namespace

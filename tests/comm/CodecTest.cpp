@@ -61,6 +61,31 @@ TEST(BodyReader, ReadsWhatTheWriterWrites) {
   EXPECT_EQ(in.next(&token), BodyReader::Token::kEnd);
 }
 
+// A NUL byte inside a string travels as \0 (a raw one would end the body text) and comes back.
+TEST(BodyWriter, NulBytesTravelEscaped) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text, written;
+  } cases[] = {
+      {"a\0b"s, "\"a\\0b\" "},
+      {"\0"s, "\"\\0\" "},
+      {"q\"\\\0"s, "\"q\\\"\\\\\\0\" "},
+      {"\0\0 x"s, "\"\\0\\0 x\" "},
+  };
+  for (const Case& c : cases) {
+    BodyWriter w;
+    w.add(c.text);
+    EXPECT_EQ(w.str(), c.written);
+    std::string wire = w.str();
+    wire.push_back('\0');
+    BodyReader in(wire);
+    std::string back;
+    EXPECT_EQ(in.next(&back), BodyReader::Token::kOk);
+    EXPECT_EQ(back, c.text);
+    EXPECT_TRUE(in.atEnd());
+  }
+}
+
 TEST(BodyReader, RefusesUnterminatedStringsAndBadNumbers) {
   std::string token;
   EXPECT_EQ(BodyReader("\"open").next(&token), BodyReader::Token::kUnterminated);

@@ -327,5 +327,108 @@ TEST(OpenBookmark, HelpViewerGetsTheAddressAsOneWord) {
   EXPECT_FALSE(fs::exists(dir.path + "/pwned"));
 }
 
+// Hostile addresses against the ways users write BROWSER: the viewer gets the address as one
+// word, no shell ever sees it, and nothing in it runs.
+TEST(OpenBookmark, HostileAddressesNeverReachAShell) {
+  test::ScratchDir dir;
+  std::string script = dir.path + "/viewer.sh";
+  test::writeText(script, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$0.args\"\n");
+  fs::permissions(script, fs::perms::owner_all);
+  // Each case's command would leave its own file.
+  auto hostileUrls = [&dir](const std::string& tag) {
+    const std::string pwned = dir.path + "/pwned-" + tag;
+    return std::vector<std::string>{
+        "https://example.org/;touch${IFS}" + pwned + ";",
+        "https://example.org/';touch${IFS}" + pwned + ";'",
+        "http://example.org/\"$(touch " + pwned + ")\"",
+        "http://example.org/`touch " + pwned + "`",
+        "file:///tmp/a b;touch " + pwned + " #",
+        "https://example.org/%s\\\n;touch " + pwned,
+    };
+  };
+  struct Form {
+    std::string browser;        // after the script's path
+    std::string before, after;  // the arguments around the address
+  } forms[] = {
+      {" '%s'", "", ""},
+      {" \"%s\"", "", ""},
+      {" %s", "", ""},
+      {"", "", ""},
+      {" --new-window '%s' --raise", "--new-window|", "--raise|"},
+      {" --url='%s'", "--url=", ""},
+      {" \"--title=a b\" %s", "--title=a b|", ""},
+  };
+  int formIndex = 0;
+  for (const Form& f : forms) {
+    std::vector<std::string> urls = hostileUrls(std::to_string(formIndex++));
+    for (std::size_t u = 0; u < urls.size(); ++u) {
+      const std::string url = urls[u];
+      fs::remove(script + ".args");
+      std::string err;
+      {
+        test::EnvVar browser("BROWSER", script + f.browser);
+        ASSERT_TRUE(startHelpViewer(url, &err)) << f.browser << ": " << err;
+      }
+      for (int i = 0; i < 500 && test::readText(script + ".args").empty(); ++i) ::usleep(10000);
+      EXPECT_EQ(test::readText(script + ".args"), f.before + url + "|" + f.after)
+          << "BROWSER=..." << f.browser;
+    }
+  }
+  // What a shell would have run after the viewer has had time to.
+  ::usleep(200000);
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_FALSE(entry.path().filename().string().starts_with("pwned")) << entry.path();
+
+  // A viewer that cannot be started is reported with the reason.
+  test::EnvVar browser("BROWSER", dir.path + "/no-such-viewer '%s'");
+  std::string err;
+  EXPECT_FALSE(startHelpViewer("http://example.org/", &err));
+  EXPECT_NE(err.find("No such file or directory"), std::string::npos) << err;
+}
+
+// Only http:, https: and file: addresses go to the viewer; "#KRVREF" references to their
+// document; anything else is refused before anything runs.
+TEST(OpenBookmark, OnlyWebAndFileAddressesReachTheViewer) {
+  CurrentSystem current;
+  test::ScriptedUserInterface ui;
+  QuestionDriver driver(current, ui);
+  std::vector<std::string> viewed;
+  auto viewer = [&viewed](const std::string& url, std::string*) {
+    viewed.push_back(url);
+    return true;
+  };
+  struct Case {
+    std::string location;
+    bool viewed;
+  } cases[] = {
+      {"http://example.org/", true},
+      {"HTTPS://example.org/", true},
+      {"file:///usr/share/doc/index.html", true},
+      {"javascript:alert(1)", false},
+      {"mailto:demo@example.org", false},
+      {"data:text/html,<b>x</b>", false},
+      {"-oProxyCommand=touch pwned", false},
+      {"--help", false},
+      {"ssh://example.org/", false},
+      {"/etc/passwd", false},
+      {" http://example.org/", false},
+      {"KRVREF(SDL,reader.spr)", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    viewed.clear();
+    ui.errors.clear();
+    EXPECT_EQ(openBookmark(driver, {"X", c.location, ""}, viewer), c.viewed) << c.location;
+    if (c.viewed) {
+      EXPECT_EQ(viewed, std::vector<std::string>{c.location});
+      EXPECT_TRUE(ui.errors.empty());
+    } else {
+      EXPECT_TRUE(viewed.empty()) << c.location;
+      EXPECT_EQ(ui.errors, (std::vector<std::string>{"Trellisor: Could not show KRV reference:\n" +
+                                                     c.location}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krv
