@@ -122,6 +122,46 @@ void BM_ReadSystemFile(benchmark::State& state) {
   state.counters["ratio_to_floor"] = best / gReadFloor;
 }
 
+// 10,000 chapters of one label, each holding a document that depends on the next one's: the
+// links are resolved at the cost of their own paths, so reading this costs about what the same
+// tree without the links does (the floor); a look-up that tried every look-alike chapter would
+// make it quadratic.
+std::string lookAlikeChapters(bool withLinks) {
+  constexpr int kChapters = 10000;
+  std::string text = "KRV-SYSTEM-6.3\n[DIAGRAMS]\n";
+  for (int i = 0; i < kChapters; ++i) {
+    text += "0 23 Design - 0 0 0 ''\n1 5 p" + std::to_string(i) + " - 0 0 P ";
+    text += withLinks ? "\"'23 Design/5 p" + std::to_string((i + 1) % kChapters) + "/'\"" : "''";
+    text += " ''\n";
+  }
+  return text;
+}
+
+double readSeconds(const std::string& text) {
+  double t0 = cpuSeconds();
+  krv::KRVSystem system;
+  system.setSystemFileName("/bench/look-alike.krv");
+  krv::KWStringOutputStream log;
+  std::string messages;
+  int status = 0;
+  (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  return cpuSeconds() - t0;
+}
+
+void BM_ReadLookAlikeChapterLinks(benchmark::State& state) {
+  const std::string plain = lookAlikeChapters(false), linked = lookAlikeChapters(true);
+  double best = 1e9, floor = 1e9;
+  for (auto _ : state) {
+    state.PauseTiming();
+    floor = std::min(floor, readSeconds(plain));
+    state.ResumeTiming();
+    best = std::min(best, readSeconds(linked));
+  }
+  state.counters["best_ms"] = best * 1e3;
+  state.counters["floor_ms"] = floor * 1e3;
+  state.counters["ratio_to_floor"] = best / floor;
+}
+
 void BM_WriteFloor(benchmark::State& state) {
   std::string data(gBytes, 'x');
   for (auto _ : state)
@@ -210,6 +250,7 @@ BENCHMARK(BM_ReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSystemFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSystemFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLookAlikeChapterLinks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedSystemMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

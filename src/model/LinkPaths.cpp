@@ -3,18 +3,13 @@
 #include <charconv>
 #include <cstdint>
 
+#include "app/StringCatalog.h"
 #include "model/NodeOperations.h"
+#include "model/SystemFileSections.h"
 
 namespace krv {
 
 namespace {
-
-std::string stepKey(int code, std::string_view label) {
-  std::string key = std::to_string(code);
-  key.push_back(' ');
-  key.append(label);
-  return key;
-}
 
 // True when text at i starts a new step: an optional minus, digits, then a blank.
 bool startsStep(std::string_view text, size_t i) {
@@ -49,10 +44,15 @@ std::string linkList(const OFileNode& owner, int direction) {
     if (!out.empty()) out += ", ";
     appendLinkTarget(out, *link->target());
   }
+  for (const std::string& kept : owner.unresolvedLinks(direction)) {
+    if (!out.empty()) out += ", ";
+    out += kept;
+  }
   return out;
 }
 
-std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list) {
+std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list,
+                                                 std::vector<std::string_view>* texts) {
   std::vector<std::vector<LinkStep>> out;
   size_t i = 0;
   while (i < list.size()) {
@@ -79,28 +79,63 @@ std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list) {
       i = end + 1;
     }
     if (i < list.size() && list[i] == '\'') ++i;
-    if (!steps.empty()) out.push_back(std::move(steps));
+    if (steps.empty()) continue;
+    out.push_back(std::move(steps));
+    if (texts) texts->push_back(list.substr(open, i - open));
   }
   return out;
 }
 
-std::string parentStepKey(const KRVNode* parent, int code, std::string_view label) {
-  std::string key = std::to_string(reinterpret_cast<std::uintptr_t>(parent));
-  key.push_back(' ');
-  key += stepKey(code, label);
-  return key;
+namespace {
+
+// FNV-1a over the steps of a path ("code label/" each), as it is built from the top down.
+constexpr std::uint64_t kPathSeed = 14695981039346656037ull;
+
+std::uint64_t hashStep(std::uint64_t h, int code, std::string_view label) {
+  auto mix = [&h](unsigned char c) {
+    h ^= c;
+    h *= 1099511628211ull;
+  };
+  for (char c : std::to_string(code)) mix(static_cast<unsigned char>(c));
+  mix(' ');
+  for (char c : label) mix(static_cast<unsigned char>(c));
+  mix('/');
+  return h;
 }
 
-// How many nodes that match a first step are tried before a target is given up.
-constexpr size_t kMaxFirstStepTries = 64;
+bool isTarget(const KRVNode& n) {
+  return n.kind() != NodeKind::kLink && n.kind() != NodeKind::kPage;
+}
+
+// Whether node's path, as appendLinkTarget writes it, is steps.
+bool pathIs(const KRVNode& node, const std::vector<LinkStep>& steps) {
+  const KRVNode* n = &node;
+  for (size_t s = steps.size(); s-- > 0;) {
+    if (!n || n->typeCode() != steps[s].code || n->name() != steps[s].label) return false;
+    bool top = s == 0;
+    const KRVNode* parent = n->parentNode();
+    // The path begins at the nearest chapter above the target, or at its root.
+    bool pathBeginsHere = !parent || (n != &node && n->kind() == NodeKind::kArea);
+    if (top != pathBeginsHere) return false;
+    n = parent;
+  }
+  return true;
+}
+
+}  // namespace
 
 void LinkTargetIndex::build() {
   built_ = true;
-  system_.walk([this](KRVNode& n) {
-    if (n.kind() == NodeKind::kLink || n.kind() == NodeKind::kPage) return true;
-    byStep_.emplace(stepKey(n.typeCode(), n.name()), &n);
-    // The first of equal siblings wins, as a walk over the children would find it.
-    byParentStep_.emplace(parentStepKey(n.parentNode(), n.typeCode(), n.name()), &n);
+  // The hash of the path a node begins as an ancestor of a target: the whole chain, unless the
+  // node is a chapter or a root, where a path begins.
+  std::unordered_map<const KRVNode*, std::uint64_t> asAncestor;
+  system_.walk([this, &asAncestor](KRVNode& n) {
+    const KRVNode* parent = n.parentNode();
+    std::uint64_t above = parent ? asAncestor[parent] : kPathSeed;
+    std::uint64_t own = hashStep(above, n.typeCode(), n.name());
+    if (isTarget(n)) byPath_[own].push_back(&n);
+    bool begins = !parent || n.kind() == NodeKind::kArea;
+    asAncestor[&n] = begins ? hashStep(kPathSeed, n.typeCode(), n.name()) : own;
     return true;
   });
 }
@@ -108,41 +143,47 @@ void LinkTargetIndex::build() {
 KRVNode* LinkTargetIndex::find(const std::vector<LinkStep>& steps) {
   if (steps.empty()) return nullptr;
   if (!built_) build();
-  auto range = byStep_.equal_range(stepKey(steps[0].code, steps[0].label));
-  size_t tries = 0;
-  for (auto it = range.first; it != range.second && tries < kMaxFirstStepTries; ++it, ++tries) {
-    KRVNode* node = it->second;
-    for (size_t s = 1; node && s < steps.size(); ++s) {
-      auto found = byParentStep_.find(parentStepKey(node, steps[s].code, steps[s].label));
-      node = found == byParentStep_.end() ? nullptr : found->second;
-    }
-    if (node) return node;
-  }
+  std::uint64_t h = kPathSeed;
+  for (const LinkStep& step : steps) h = hashStep(h, step.code, step.label);
+  auto it = byPath_.find(h);
+  if (it == byPath_.end()) return nullptr;
+  for (KRVNode* node : it->second)
+    if (pathIs(*node, steps)) return node;
   return nullptr;
 }
 
-size_t resolvePendingLinks(KRVSystem& system) {
+size_t resolvePendingLinks(KRVSystem& system, KWOutputStream* log) {
   std::vector<OFileNode*> owners;
   system.walk([&owners](KRVNode& n) {
     auto* f = asFileNode(&n);
     if (f && f->hasPendingLinks()) owners.push_back(f);
     return true;
   });
-  return resolvePendingLinks(system, owners);
+  return resolvePendingLinks(system, owners, log);
 }
 
-size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners) {
+size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners,
+                           KWOutputStream* log) {
   if (owners.empty()) return 0;
   LinkTargetIndex index(system);
   size_t missing = 0;
   for (OFileNode* owner : owners) {
     std::array<std::string, 2> lists = owner->takePendingLinks();
     for (int direction = 0; direction < 2; ++direction) {
-      for (const auto& steps : parseLinkList(lists[static_cast<size_t>(direction)])) {
-        if (KRVNode* target = index.find(steps))
+      std::vector<std::string_view> texts;
+      const auto paths = parseLinkList(lists[static_cast<size_t>(direction)], &texts);
+      for (size_t p = 0; p < paths.size(); ++p) {
+        if (KRVNode* target = index.find(paths[p])) {
           addLink(*owner, direction, *target);
-        else
-          ++missing;
+          continue;
+        }
+        ++missing;
+        owner->keepUnresolvedLink(direction, texts[p]);
+        if (log)
+          reportMessage(*log, kLogWarning, 0,
+                        substituteArgs("The link target %1 of %2 names no document; it is kept "
+                                       "as it stands\n",
+                                       {std::string(texts[p]), owner->name()}));
       }
     }
   }

@@ -3,6 +3,8 @@
 // a closing apostrophe; a list separates its targets with ", ".
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +23,9 @@ struct LinkStep {
   std::string_view label;
 };
 // Splits a list into its target paths and each path into steps. Malformed parts are skipped.
-std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list);
+// texts, when given, receives each path as it stands in the list, quotes included.
+std::vector<std::vector<LinkStep>> parseLinkList(std::string_view list,
+                                                 std::vector<std::string_view>* texts = nullptr);
 
 // Finds link targets by path in a forest; the index is built on the first look-up.
 class LinkTargetIndex {
@@ -33,15 +37,17 @@ class LinkTargetIndex {
   void build();
   const KRVSystem& system_;
   bool built_ = false;
-  // First steps by "code label"; later steps by parent, code and label, so that a hostile file
-  // with huge sibling lists or many look-alike nodes cannot make look-ups quadratic.
-  std::unordered_multimap<std::string, KRVNode*> byStep_;
-  std::unordered_map<std::string, KRVNode*> byParentStep_;
+  // Every possible target by a hash of its whole path, in tree order: a look-up costs the
+  // path's length, however many chapters share a label (a verify step guards against the rare
+  // hash collision).
+  std::unordered_map<std::uint64_t, std::vector<KRVNode*>> byPath_;
 };
 
 // Resolves the pending link lists of every node of system into links; returns how many
-// targets could not be found.
-size_t resolvePendingLinks(KRVSystem& system);
-size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners);
+// targets could not be found. A target not found stays with its owner as it was read (so a
+// save writes it back), and is reported to log when given.
+size_t resolvePendingLinks(KRVSystem& system, KWOutputStream* log = nullptr);
+size_t resolvePendingLinks(KRVSystem& system, const std::vector<OFileNode*>& owners,
+                           KWOutputStream* log = nullptr);
 
 }  // namespace krv

@@ -79,6 +79,15 @@ std::array<std::string, 2> OFileNode::takePendingLinks() {
   return std::move(extras_->pendingLinks);
 }
 
+void OFileNode::keepUnresolvedLink(int direction, std::string_view pathText) {
+  extras().unresolvedLinks[direction == 0 ? 0 : 1].emplace_back(pathText);
+}
+
+const std::vector<std::string>& OFileNode::unresolvedLinks(int direction) const {
+  static const std::vector<std::string> kNone;
+  return extras_ ? extras_->unresolvedLinks[direction == 0 ? 0 : 1] : kNone;
+}
+
 std::string_view OFileNode::editorTag() const {
   switch (kind()) {
     case NodeKind::kMSC:

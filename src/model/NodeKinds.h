@@ -71,6 +71,10 @@ class OFileNode : public KRVNode {
   void setPendingLinks(std::string first, std::string second);
   std::array<std::string, 2> takePendingLinks();
   bool hasPendingLinks() const { return hasPendingLinks_; }
+  // A target path of the link lists that names no node: kept as read ("'23 Design/...'") so
+  // that a save writes it back instead of losing it.
+  void keepUnresolvedLink(int direction, std::string_view pathText);
+  const std::vector<std::string>& unresolvedLinks(int direction) const;
 
   // The page-name field of chapters, MSCs and text documents; null for other kinds.
   virtual std::string* pageNameField() { return nullptr; }
@@ -92,6 +96,7 @@ class OFileNode : public KRVNode {
     OpenDocument* openDocument = nullptr;
     std::vector<std::unique_ptr<LinkNode>> links;
     std::array<std::string, 2> pendingLinks;
+    std::array<std::vector<std::string>, 2> unresolvedLinks;
     std::string fileError;
     std::string docName;  // only while it differs from the name
   };

@@ -529,7 +529,7 @@ void Reader::finish() {
   }
   resolvePaths();
   if (mode_.isMain) readGroups();
-  if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_);
+  if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_, &log_);
   if (system_.roots().empty())
     reportMessage(log_, kLogWarning, 2309,
                   formatMessage(2309, "System file contains no root diagram\n"));

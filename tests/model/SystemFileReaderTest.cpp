@@ -233,6 +233,36 @@ TEST(SystemFileReader, LinksAreResolvedByPath) {
   EXPECT_EQ(user.links()[0]->direction(), 0);
   EXPECT_EQ(user.links()[1]->target(), system.roots()[1].get());
   EXPECT_EQ(user.links()[1]->label(), "Depending on Sys");
+  // The target that names no node is reported and written back as it was read.
+  EXPECT_NE(r.log.find("WARNING: The link target '1 missing/' of user a names no document; it "
+                       "is kept as it stands\n"),
+            std::string::npos)
+      << r.log;
+  EXPECT_NE(writeSystemFile(system).find("\"'23 Ch/5 target/', '1 missing/'\""), std::string::npos)
+      << writeSystemFile(system);
+}
+
+// Many chapters share a label and only the last holds the target: it is found all the same,
+// whatever the number, and each of many such links is found at the cost of its own path.
+TEST(SystemFileReader, LinksAmongManyLookAlikeChaptersAreAllFound) {
+  for (int chapters : {65, 300}) {
+    std::string text = "KRV-SYSTEM-6.3\n" + std::string(kSections) + "[DIAGRAMS]\n";
+    for (int i = 0; i < chapters; ++i) {
+      text += "0 23 Design - 0 0 0 ''\n";
+      text += "1 5 \"p" + std::to_string(i) + "\" - 0 0 P \"'23 Design/5 p" +
+              std::to_string((i + 1) % chapters) + "/'\" ''\n";
+    }
+    KRVSystem system;
+    ReadOutcome r = readText(text, system);
+    EXPECT_EQ(r.log.find("names no document"), std::string::npos) << chapters << r.log;
+    for (int i = 0; i < chapters; ++i) {
+      auto& owner = static_cast<OFileNode&>(*system.roots()[static_cast<size_t>(i)]->child(0));
+      ASSERT_EQ(owner.links().size(), 1u) << chapters << " " << i;
+      EXPECT_EQ(owner.links()[0]->target(),
+                system.roots()[static_cast<size_t>((i + 1) % chapters)]->child(0))
+          << chapters << " " << i;
+    }
+  }
 }
 
 }  // namespace
