@@ -8,7 +8,53 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/AtomicFile.h"
+
 namespace krv {
+
+namespace {
+// What a stopped writer left beside path goes before a new copy is made.
+void removeLeftovers(const std::string& path) { (void)removeStaleTemporaries(path); }
+}  // namespace
+
+std::unique_ptr<PosixBlockFile> PosixBlockFile::writableCopy(const std::string& path, int from,
+                                                             int* err) {
+  removeLeftovers(path);
+  std::string tmpl = path + ".XXXXXX";
+  int fd = ::mkstemp(tmpl.data());
+  if (fd < 0) {
+    *err = errno;
+    return nullptr;
+  }
+  auto file = std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
+  file->target_ = path;
+  file->temporary_ = tmpl;
+  struct stat st {};
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  mode_t mode = from >= 0 && ::fstat(from, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~mask);
+  if (::fchmod(fd, mode) != 0) {
+    *err = errno;
+    return nullptr;
+  }
+  if (from < 0) return file;
+  std::uint8_t buf[65536];
+  for (std::int64_t at = 0;;) {
+    ssize_t n = ::pread(from, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      return nullptr;
+    }
+    if (n == 0) break;
+    if (int rc = file->writeAt(at, std::span<const std::uint8_t>(buf, static_cast<size_t>(n)))) {
+      *err = rc;
+      return nullptr;
+    }
+    at += n;
+  }
+  return file;
+}
 
 std::unique_ptr<PosixBlockFile> PosixBlockFile::open(const std::string& path, bool writable,
                                                      int* err) {
@@ -27,21 +73,20 @@ std::unique_ptr<PosixBlockFile> PosixBlockFile::open(const std::string& path, bo
   }
   ::fcntl(fd, F_SETFL, 0);
   *err = 0;
-  return std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
+  if (!writable) return std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
+  auto copy = writableCopy(path, fd, err);
+  ::close(fd);
+  return copy;
 }
 
 std::unique_ptr<PosixBlockFile> PosixBlockFile::create(const std::string& path, int* err) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *err = errno;
-    return nullptr;
-  }
   *err = 0;
-  return std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
+  return writableCopy(path, -1, err);
 }
 
 PosixBlockFile::~PosixBlockFile() {
   if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 int PosixBlockFile::readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) {
@@ -77,7 +122,19 @@ int PosixBlockFile::size(std::int64_t* size) {
 int PosixBlockFile::close() {
   int fd = fd_;
   fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) return errno;
+  if (fd < 0) return 0;
+  if (temporary_.empty()) return ::close(fd) != 0 ? errno : 0;
+  int rc = ::fsync(fd) != 0 ? errno : 0;
+  if (::close(fd) != 0 && rc == 0) rc = errno;
+  if (rc == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) rc = errno;
+  if (rc != 0) return rc;  // the destructor removes the copy; the file stays as it was
+  temporary_.clear();
+  std::string dir = target_.substr(0, target_.rfind('/') + 1);
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
   return 0;
 }
 

@@ -22,11 +22,14 @@ class BlockFile {
 };
 
 // An ordinary file, read and written with pread and pwrite.
+// A file on disk. Opened for writing (or created), it works on a temporary copy beside the file
+// that close() syncs and renames over it: a writer stopped at any point leaves the old file
+// whole, never a mix of old and new blocks. Dropped without close(), the copy is removed.
 class PosixBlockFile final : public BlockFile {
  public:
   // Opens path for reading (writable false) or for reading and writing; *err gets errno.
   static std::unique_ptr<PosixBlockFile> open(const std::string& path, bool writable, int* err);
-  // Creates or truncates path with permissions 0666 as limited by the file-creation mask.
+  // Creates or replaces path (permissions 0666 as limited by the file-creation mask) at close().
   static std::unique_ptr<PosixBlockFile> create(const std::string& path, int* err);
   ~PosixBlockFile() override;
 
@@ -37,7 +40,10 @@ class PosixBlockFile final : public BlockFile {
 
  private:
   explicit PosixBlockFile(int fd) : fd_(fd) {}
+  static std::unique_ptr<PosixBlockFile> writableCopy(const std::string& path, int from, int* err);
   int fd_;
+  std::string target_;     // the file the copy replaces at close(); empty when read-only
+  std::string temporary_;  // the copy's own name while it is written
 };
 
 // Bytes in memory; writes past the end grow the buffer (the gap is zero-filled).
