@@ -26,7 +26,9 @@
 namespace krv {
 namespace {
 using test::binary;
+using test::kResidentSizeTellsMemory;
 using test::Process;
+using test::rssKiB;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
@@ -105,14 +107,6 @@ class RawPeer {
   }
   int fd_ = -1;
 };
-
-long rssKiB(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 long openDescriptors(long pid) {
   long n = 0;
@@ -224,7 +218,9 @@ TEST_F(BrokerHardening, ADroppedSlowReaderIsClosedAndFreedAtOnce) {
   ASSERT_TRUE(brokerAnswers(sender));
   EXPECT_EQ(openDescriptors(brokerPid_), fdsBefore - 1);
   long rssAfter = rssKiB(brokerPid_);
-  EXPECT_LT(rssAfter, rssBefore + 12 * 1024) << "before " << rssBefore << " KiB";
+  if (kResidentSizeTellsMemory) {
+    EXPECT_LT(rssAfter, rssBefore + 12 * 1024) << "before " << rssBefore << " KiB";
+  }
 }
 
 TEST_F(BrokerHardening, ALaggingReaderDoesNotMakeTheBrokerGrow) {
@@ -249,7 +245,9 @@ TEST_F(BrokerHardening, ALaggingReaderDoesNotMakeTheBrokerGrow) {
     } while (m.number != 3003);
   }
   long rssAfter = rssKiB(brokerPid_);
-  EXPECT_LT(rssAfter, rssBefore + 24 * 1024) << "before " << rssBefore << " KiB";
+  if (kResidentSizeTellsMemory) {
+    EXPECT_LT(rssAfter, rssBefore + 24 * 1024) << "before " << rssBefore << " KiB";
+  }
   int rest = 0;
   while (reader.receive(15000, &m) == 0 && ++rest < kLag) {
   }
@@ -441,7 +439,9 @@ TEST_F(BrokerHardening, UnfinishedMessagesAreBoundedOverAllClientsDroppingTheOld
     ASSERT_TRUE(brokerAnswers(observer)) << i;
   }
   long rssAfter = rssKiB(brokerPid_);
-  EXPECT_LT(rssAfter, rssBefore + 24 * 1024) << "before " << rssBefore << " KiB";
+  if (kResidentSizeTellsMemory) {
+    EXPECT_LT(rssAfter, rssBefore + 24 * 1024) << "before " << rssBefore << " KiB";
+  }
   for (int i = 0; i < kPeers - 2; ++i)
     EXPECT_TRUE(peers[static_cast<std::size_t>(i)]->closedWithin(15000)) << "peer " << i;
   // The newest two are still there and may finish.

@@ -21,19 +21,13 @@
 namespace krv {
 namespace {
 using test::binary;
+using test::kResidentSizeTellsMemory;
 using test::Process;
+using test::rssKiB;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 // A notification no tool acts on: it only travels and waits.
 constexpr long kPlainNotification = 5099;
-
-long rssKiB(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-  return -1;
-}
 
 class ClientHardening : public ::testing::Test {
  protected:
@@ -166,8 +160,10 @@ TEST_F(ClientHardening, NotificationsWaitingForTheLockAreBounded) {
   EXPECT_EQ(code, 2);
   EXPECT_EQ(out, "1 \"Locked by Extern\"\n");
   long grown = rssKiB(t.pid()) - before;
-  EXPECT_LT(grown * 1024, static_cast<long>(BrokerConnection::kMaxDeferredBytes + 16 * kMiB))
-      << "RSS grew by " << grown << " KiB";
+  if (kResidentSizeTellsMemory) {
+    EXPECT_LT(grown * 1024, static_cast<long>(BrokerConnection::kMaxDeferredBytes + 16 * kMiB))
+        << "RSS grew by " << grown << " KiB";
+  }
 
   holder.write("send trellisor SEUNLOCK\n");
   ASSERT_TRUE(holder.readLine(&line));

@@ -1,5 +1,7 @@
 #include "Process.h"
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -131,6 +133,14 @@ int Process::wait(int ms) {
   if (::waitpid(pid_, &ws, 0) != pid_) return -1;
   status_ = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128 + WTERMSIG(ws);
   return status_;
+}
+
+long rssKiB(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
 }
 
 }  // namespace krv::test

@@ -9,6 +9,23 @@
 
 namespace krv::test {
 
+// The resident size of process pid in KiB; -1 when it cannot be read.
+long rssKiB(long pid);
+
+// Whether a process's resident size tells what it holds. Not under the sanitizers: their
+// allocators keep freed memory in quarantine, so every size there only grows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSizeTellsMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kResidentSizeTellsMemory = false;
+#else
+inline constexpr bool kResidentSizeTellsMemory = true;
+#endif
+#else
+inline constexpr bool kResidentSizeTellsMemory = true;
+#endif
+
 // The path of a program in the build's bin directory (KRV_BIN when CTest sets it).
 std::string binary(const std::string& name);
 
