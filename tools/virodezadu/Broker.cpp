@@ -309,6 +309,14 @@ void Broker::accept(int listenFd, bool local) {
       if (!outOfDescriptors_)
         warn("out of file descriptors: new connections are closed until some end");
       outOfDescriptors_ = true;
+      // Clients that left a moment ago give their descriptors back once the next round has
+      // seen them go: wait for that round before turning anyone away.
+      if (!refuseNext_) {
+        refuseNext_ = true;
+        acceptPausedUntil_ = Clock::now() + std::chrono::milliseconds(50);
+        return;
+      }
+      refuseNext_ = false;
       // Accept with the spare descriptor and close at once: the client learns now, instead of
       // waiting in the backlog while poll reports the listening socket ready for ever.
       if (spareFd_ >= 0) {
@@ -323,6 +331,7 @@ void Broker::accept(int listenFd, bool local) {
     }
     if (outOfDescriptors_) warn("accepting connections again");
     outOfDescriptors_ = false;
+    refuseNext_ = false;
     if (spareFd_ < 0) spareFd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     auto c = std::make_unique<Client>();
     c->fd = fd;

@@ -110,6 +110,7 @@ class Broker {
   int signalPipe_[2] = {-1, -1};
   int spareFd_ = -1;  // given up to accept and close a connection when descriptors run out
   bool outOfDescriptors_ = false;
+  bool refuseNext_ = false;  // the last accept found no descriptor; the next one refuses
   Clock::time_point acceptPausedUntil_{};
   std::string token_;
   std::string tokenPath_;
