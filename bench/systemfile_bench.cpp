@@ -109,8 +109,7 @@ void BM_ReadSystemFile(benchmark::State& state) {
     (void)krv::readWholeFile(gPath, &text, &err);
     krv::KWStringOutputStream log;
     std::string messages;
-    int status = 0;
-    (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+    (void)krv::readSystemFile(text, system, true, log, &messages);
     best = std::min(best, cpuSeconds() - t0);
     state.PauseTiming();
     system.clear();
@@ -143,8 +142,7 @@ double readSeconds(const std::string& text) {
   system.setSystemFileName("/bench/look-alike.krv");
   krv::KWStringOutputStream log;
   std::string messages;
-  int status = 0;
-  (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  (void)krv::readSystemFile(text, system, true, log, &messages);
   return cpuSeconds() - t0;
 }
 
@@ -175,11 +173,10 @@ void BM_WriteSystemFile(benchmark::State& state) {
   system.setSystemFileName(gPath);
   krv::KWStringOutputStream log;
   std::string messages;
-  int status = 0;
   std::string text;
   std::string err;
   (void)krv::readWholeFile(gPath, &text, &err);
-  (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  (void)krv::readSystemFile(text, system, true, log, &messages);
   double best = 1e9;
   double bestText = 1e9;
   size_t written = 0;
@@ -211,8 +208,7 @@ int loadOnly(const char* path) {
     (void)krv::readWholeFile(path, &text, &err);
     krv::KWStringOutputStream log;
     std::string messages;
-    int status = 0;
-    (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+    (void)krv::readSystemFile(text, system, true, log, &messages);
   }
   size_t nodes = 0;
   system.walk([&nodes](krv::KRVNode&) {

@@ -88,9 +88,8 @@ void BM_OpenTenThousand(benchmark::State& state) {
     f.system.clear();
     krv::KWStringOutputStream log;
     std::string messages;
-    int status = 0;
     f.area->setAttachOnAdd(false);
-    (void)krv::readSystemFile(text, f.system, true, log, &messages, &status);
+    (void)krv::readSystemFile(text, f.system, true, log, &messages);
     f.area->setAttachOnAdd(true);
     long layouts = f.area->layouts(), built = f.area->rowsBuilt();
     f.area->attachAll();

@@ -21,8 +21,7 @@ std::string readAndWrite(std::string_view text, std::string_view groupText) {
   });
   krv::KWStringOutputStream log;
   std::string messages;
-  int status = 0;
-  (void)krv::readSystemFile(text, system, true, log, &messages, &status);
+  (void)krv::readSystemFile(text, system, true, log, &messages);
   return krv::writeSystemFile(system);
 }
 

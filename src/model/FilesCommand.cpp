@@ -12,9 +12,8 @@ int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutput
   }
   KRVSystem system;
   std::string messages;
-  int status = 0;
-  bool ok = loadSystemFile(systemFile, system, true, err, &messages, &status);
-  if (!ok && status != kReadVersionReport) {
+  SystemReadStatus status = loadSystemFile(systemFile, system, true, err, &messages);
+  if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
     if (!messages.empty()) err.print(messages + "\n", kLogError);
     return 0;
   }

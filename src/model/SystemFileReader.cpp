@@ -67,7 +67,7 @@ class Reader {
  public:
   Reader(KRVSystem& system, ReadMode mode, KWOutputStream& log)
       : system_(system), mode_(mode), log_(log) {}
-  bool run(std::string_view text, std::string* messages, int* status);
+  SystemReadStatus run(std::string_view text, std::string* messages);
   void readSections(LineReader& lines, std::string_view line, bool have);
   bool readHeader(LineReader& lines, std::string* messages, bool* reported);
 
@@ -141,24 +141,21 @@ bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported
   return false;
 }
 
-bool Reader::run(std::string_view text, std::string* messages, int* status) {
+SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
   system_.setSizeHint(text.size());
   LineReader lines(text);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
-    *status = kReadNoHeader;
-    return false;
+    return SystemReadStatus::kNoHeader;
   }
   std::string_view line;
   bool have = lines.next(&line);
   readSections(lines, line, have);
   if (fatal_) {
-    *status = kReadTreeError;
-    return false;
+    return SystemReadStatus::kTreeError;
   }
   finish();
-  *status = reported ? kReadVersionReport : kReadNoHeader;
-  return !reported;
+  return reported ? SystemReadStatus::kVersionReport : SystemReadStatus::kRead;
 }
 
 void Reader::readSections(LineReader& lines, std::string_view line, bool have) {
@@ -494,11 +491,11 @@ void Reader::readGroups() {
     forest.setSystemFileName(group->path);
     forest.setPathBaseOverride(base);
     std::string messages;
-    int status = 0;
     ReadMode mode{false, false, false, false};
     ErrorCountingStream counted(log_);
     Reader reader(forest, mode, counted);
-    if (!reader.run(text, &messages, &status) && status != kReadVersionReport) {
+    SystemReadStatus status = reader.run(text, &messages);
+    if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
       reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
       group->incomplete = true;
       continue;
@@ -537,12 +534,12 @@ void Reader::finish() {
 
 }  // namespace
 
-bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
-                    KWOutputStream& log, std::string* messages, int* status) {
+SystemReadStatus readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
+                                KWOutputStream& log, std::string* messages) {
   ReadMode mode;
   mode.isMain = isMainSystem;
   Reader reader(system, mode, log);
-  return reader.run(text, messages, status);
+  return reader.run(text, messages);
 }
 
 bool hasSystemFileHeader(std::string_view text, std::string* messages) {
@@ -556,17 +553,16 @@ bool hasSystemFileHeader(std::string_view text, std::string* messages) {
   return false;
 }
 
-bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
-                    KWOutputStream& log, std::string* messages, int* status) {
+SystemReadStatus loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
+                                KWOutputStream& log, std::string* messages) {
   std::string text;
   std::string err;
   if (!readWholeFile(path, &text, &err)) {
     *messages += err;
-    *status = kReadNoHeader;
-    return false;
+    return SystemReadStatus::kNoHeader;
   }
   system.setSystemFileName(makeAbsolute(path, currentDirectory()));
-  return readSystemFile(text, system, isMainSystem, log, messages, status);
+  return readSystemFile(text, system, isMainSystem, log, messages);
 }
 
 void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream& log) {

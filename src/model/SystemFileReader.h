@@ -21,29 +21,32 @@
 
 namespace krv {
 
-// What readSystemFile's status tells apart when it returns false.
-enum SystemReadStatus : int {
-  kReadNoHeader = 0,       // 2284: no header tag, nothing read
-  kReadVersionReport = 1,  // read, but in another format version (reports in *messages)
-  kReadTreeError = 2,      // 2308: the tree did not start at root level; reading stopped
+// How a read of a system file ended.
+enum class SystemReadStatus {
+  kRead,           // read, in the current format version
+  kNoHeader,       // 2284: no header tag (or no file), nothing read
+  kVersionReport,  // read, but in another format version (reports in *messages)
+  kTreeError,      // 2308: the tree did not start at root level; reading stopped
 };
 
 // Reads text into system. For the main system, [DRIVES] and group references are honoured
 // and bit 8 of the flags selects the node; otherwise the roots go into system as a detached
 // forest. Relative paths are resolved against system.pathBase(), so the caller sets the
 // system's file name first. Log messages go to log; texts 2284, 2286, 2287 are appended to
-// *messages. Returns true when the file was read and was in the current version.
-[[nodiscard]] bool readSystemFile(std::string_view text, KRVSystem& system, bool isMainSystem,
-                                  KWOutputStream& log, std::string* messages, int* status);
+// *messages.
+[[nodiscard]] SystemReadStatus readSystemFile(std::string_view text, KRVSystem& system,
+                                              bool isMainSystem, KWOutputStream& log,
+                                              std::string* messages);
 
 // Whether text has the header a system file starts with (anything before it is skipped); when
 // not, the reason (2284) is appended to *messages. Reads nothing else.
 [[nodiscard]] bool hasSystemFileHeader(std::string_view text, std::string* messages = nullptr);
 
 // Reads a system file from disk (the system's file name is set to path, made absolute).
-// On a file that cannot be opened, *messages gets the reason and *status kReadNoHeader.
-[[nodiscard]] bool loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
-                                  KWOutputStream& log, std::string* messages, int* status);
+// On a file that cannot be opened, *messages gets the reason and the status is kNoHeader.
+[[nodiscard]] SystemReadStatus loadSystemFile(const std::string& path, KRVSystem& system,
+                                              bool isMainSystem, KWOutputStream& log,
+                                              std::string* messages);
 
 // Imports the option sections of an options file into system.
 [[nodiscard]] bool importOptionsFile(const std::string& path, KRVSystem& system,

@@ -107,8 +107,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   system_->setSystemFileName(full);
   forgetStaleTemporaries(full);
 
-  int status = kReadNoHeader;
-  if (!readSystemFile(text, *system_, true, log(), &messages, &status) && status == kReadNoHeader) {
+  const SystemReadStatus status = readSystemFile(text, *system_, true, log(), &messages);
+  if (status == SystemReadStatus::kNoHeader) {
     log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
     resetContents();
     showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
@@ -116,8 +116,9 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
                        : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
     return false;
   }
-  if (reports) *reports = status == kReadVersionReport ? messages : std::string();
-  if (status == kReadVersionReport && !reports) log().print(messages);
+  const bool versionReport = status == SystemReadStatus::kVersionReport;
+  if (reports) *reports = versionReport ? messages : std::string();
+  if (versionReport && !reports) log().print(messages);
   linksSection_->markEndpointDocuments();
   applyWindowState();
 

@@ -32,8 +32,8 @@ class LinksSectionTest : public ::testing::Test {
     test::writeText(dir_ / "sys.krv", text);
     KWStringOutputStream log;
     std::string messages;
-    int status = 0;
-    ASSERT_TRUE(loadSystemFile((dir_ / "sys.krv").string(), system_, true, log, &messages, &status))
+    ASSERT_EQ(loadSystemFile((dir_ / "sys.krv").string(), system_, true, log, &messages),
+              SystemReadStatus::kRead)
         << messages;
     section_->markEndpointDocuments();
   }

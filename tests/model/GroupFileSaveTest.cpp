@@ -35,8 +35,7 @@ struct Loaded {
 
 void load(Loaded& l, const std::string& path) {
   std::string messages;
-  int status = 0;
-  l.ok = loadSystemFile(path, l.system, true, l.log, &messages, &status);
+  l.ok = loadSystemFile(path, l.system, true, l.log, &messages) == SystemReadStatus::kRead;
 }
 
 std::string fileOf(const KRVSystem& system, const std::string& name) {

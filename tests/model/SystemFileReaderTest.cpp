@@ -23,7 +23,7 @@ std::string shape(const KRVSystem& system) {
 
 struct ReadOutcome {
   bool ok;
-  int status;
+  SystemReadStatus status;
   std::string messages;
   std::string log;
   std::string shape;
@@ -33,7 +33,8 @@ ReadOutcome readText(const std::string& text, KRVSystem& system) {
   KWStringOutputStream log;
   ReadOutcome r;
   system.setSystemFileName("/base/sys.krv");
-  r.ok = readSystemFile(text, system, true, log, &r.messages, &r.status);
+  r.status = readSystemFile(text, system, true, log, &r.messages);
+  r.ok = r.status == SystemReadStatus::kRead;
   r.log = log.str();
   r.shape = shape(system);
   return r;
@@ -44,7 +45,7 @@ TEST(SystemFileReader, EdgeCases) {
     const char* what;
     std::string text;
     bool ok;
-    int status;
+    SystemReadStatus status;
     std::string messages;
     std::string log;
     std::string shape;
@@ -54,26 +55,28 @@ TEST(SystemFileReader, EdgeCases) {
   const Case cases[] = {
       {"current version, text before the header",
        "# note\n[X]\n" + v63 + kSections + "[DIAGRAMS]\n0 1 S s.sdl 0 0 S ''\n", true,
-       kReadNoHeader, "", "", "0:S"},
+       SystemReadStatus::kRead, "", "", "0:S"},
       {"version 6.2",
        "KRV-SYSTEM-6.2\n" + std::string(kSections) + "[DIAGRAMS]\n0 1 S - 0 0 S ''\n", false,
-       kReadVersionReport,
+       SystemReadStatus::kVersionReport,
        "Opening 6.2 system file.\nThe system file will be saved in 6.3 format.\n", "", "0:S"},
-      {"no tag", "[DIAGRAMS]\n0 1 S - 0 0 S ''\n", false, kReadNoHeader,
+      {"no tag", "[DIAGRAMS]\n0 1 S - 0 0 S ''\n", false, SystemReadStatus::kNoHeader,
        "Unrecognized file format: KRV-SYSTEM-* tag not present.", "", ""},
       {"tree level skipped",
        v63 + kSections +
            "[DIAGRAMS]\n0 1 A - 0 0 A ''\n1 2 B - 0 0 B ''\n2 5 C - 0 0 C ''\n"
            "1 2 D - 0 0 D ''\n3 5 E - 0 0 E ''\n",
-       true, kReadNoHeader, "", "ERROR 2307: Tree level incorrect\n", "0:A,1:B,2:C,1:D"},
+       true, SystemReadStatus::kRead, "", "ERROR 2307: Tree level incorrect\n", "0:A,1:B,2:C,1:D"},
       {"first line below the root",
-       v63 + kSections + "[DIAGRAMS]\n1 1 A - 0 0 A ''\n0 1 B - 0 0 B ''\n", false, kReadTreeError,
-       "", "ERROR 2308: [DIAGRAM] section does not start at root level\n", ""},
+       v63 + kSections + "[DIAGRAMS]\n1 1 A - 0 0 A ''\n0 1 B - 0 0 B ''\n", false,
+       SystemReadStatus::kTreeError, "",
+       "ERROR 2308: [DIAGRAM] section does not start at root level\n", ""},
       {"two tree sections",
        v63 + kSections +
            "[DIAGRAMS]\n0 1 A - 0 0 A ''\n[DIAGRAMS]\n0 1 B - 0 0 B ''\n1 2 C - 0 0 C ''\n",
-       true, kReadNoHeader, "", "WARNING 2288: Repeated [DIAGRAMS] section\n", "0:A,0:B,1:C"},
-      {"missing sections and no root", v63 + "[DIAGRAMS]\n", true, kReadNoHeader, "",
+       true, SystemReadStatus::kRead, "", "WARNING 2288: Repeated [DIAGRAMS] section\n",
+       "0:A,0:B,1:C"},
+      {"missing sections and no root", v63 + "[DIAGRAMS]\n", true, SystemReadStatus::kRead, "",
        "WARNING 2303: [SOURCE-TARGET-DIRECTORY] section not found\n"
        "WARNING 2304: [VIEWOPTIONS] section not found\n"
        "WARNING 2305: [ANALYSEROPTIONS] section not found\n"
@@ -84,7 +87,7 @@ TEST(SystemFileReader, EdgeCases) {
        v63 + kSections +
            "[WHATEVER]\nx y\n[MAKEOPTIONS]\nno equals sign\n[PRINTOPTIONS]\n"
            "[PRINTOPTIONS]\n[DIAGRAMS]\n0 1 A - 0 0 A ''\n",
-       true, kReadNoHeader, "",
+       true, SystemReadStatus::kRead, "",
        "WARNING 2300: Ignoring unrecognized section: [WHATEVER]\n"
        "WARNING 2296: Multiple [MAKEOPTIONS] sections\n"
        "WARNING: Malformed option line\n\"no equals sign\"\n"
@@ -92,23 +95,24 @@ TEST(SystemFileReader, EdgeCases) {
        "0:A"},
       {"bad drive line",
        v63 + kSections + "[DRIVES]\nC: /mnt/c extra\n[DIAGRAMS]\n0 1 A - 0 0 A ''\n", true,
-       kReadNoHeader, "",
+       SystemReadStatus::kRead, "",
        "ERROR 2299: when parsing [DRIVES] section\nThe line \"C: /mnt/c extra\" is not a drive "
        "followed by a path\nUse the PC Drives dialog to correct the problem.\n\n",
        "0:A"},
       {"missing fields still make a node", v63 + kSections + "[DIAGRAMS]\n0 5\n1 16\n", true,
-       kReadNoHeader, "", "", "0:,1:"},
+       SystemReadStatus::kRead, "", "", "0:,1:"},
       {"version 3.0 chapters",
        "KRV-SYSTEM-3.0\n" + std::string(kSections) +
            "[DIAGRAMS]\n0 1 S s.sdl 0 S ''\n1 2 B b.sdl 0 B ''\n[DOCUMENTS]\n1 16 M m.msc 0\n",
-       false, kReadVersionReport, "", "", "0:Diagram Structure,1:S,2:B,0:Associated Documents,1:M"},
+       false, SystemReadStatus::kVersionReport, "", "",
+       "0:Diagram Structure,1:S,2:B,0:Associated Documents,1:M"},
   };
   for (const Case& c : cases) {
     KRVSystem system;
     ReadOutcome r = readText(c.text, system);
     EXPECT_EQ(r.ok, c.ok) << c.what;
     EXPECT_EQ(r.status, c.status) << c.what;
-    if (c.status != kReadVersionReport || !c.messages.empty()) {
+    if (c.status != SystemReadStatus::kVersionReport || !c.messages.empty()) {
       EXPECT_EQ(r.messages, c.messages) << c.what;
     }
     EXPECT_EQ(r.log, c.log) << c.what;
@@ -120,7 +124,7 @@ TEST(SystemFileReader, OldVersionsGetTheOperatorReportOnce) {
   KRVSystem system;
   ReadOutcome r = readText("KRV-SYSTEM-4.2\n[DIAGRAMS]\n0 1 S - 0 0 S ''\n", system);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.status, kReadVersionReport);
+  EXPECT_EQ(r.status, SystemReadStatus::kVersionReport);
   std::string expected = "Opening 4.2 system file.\nThe system file will be saved in 6.3 format.\n";
   ASSERT_EQ(r.messages.substr(0, expected.size()), expected);
   EXPECT_EQ(r.messages.find("\nThe SDL system you have just opened has been created using a "
@@ -189,12 +193,11 @@ TEST(SystemFileReader, RelativePathsFollowTheSourceDirectory) {
     system.setSystemFileName("/proj/sys/x.krv");
     KWStringOutputStream log;
     std::string messages;
-    int status = 0;
     std::string text =
         "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 A d/a.sdl 0 0 A ''\n"
         "[SOURCE-TARGET-DIRECTORY]\n" +
         c.sourceLine;
-    ASSERT_TRUE(readSystemFile(text, system, true, log, &messages, &status));
+    ASSERT_EQ(readSystemFile(text, system, true, log, &messages), SystemReadStatus::kRead);
     EXPECT_EQ(static_cast<OFileNode&>(*system.roots()[0]).fileName(), c.file) << c.sourceLine;
     std::string written = writeSystemFile(system);
     EXPECT_NE(written.find("\n0 1 A d/a.sdl 0 0 A \"\"\n"), std::string::npos) << written;

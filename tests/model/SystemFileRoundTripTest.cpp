@@ -140,10 +140,10 @@ TEST(SystemFile, WriteThenReadReproducesTheSystem) {
   read.registerSection("[VIEWOPTIONS]", readView);
   KWStringOutputStream log;
   std::string messages;
-  int status = -1;
   {
     CwdGuard cwd(dir.path);
-    ASSERT_TRUE(loadSystemFile("sys/all.krv", read, true, log, &messages, &status)) << messages;
+    ASSERT_EQ(loadSystemFile("sys/all.krv", read, true, log, &messages), SystemReadStatus::kRead)
+        << messages;
   }
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(messages, "");

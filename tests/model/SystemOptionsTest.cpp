@@ -38,8 +38,7 @@ TEST(SystemOptions, RecordsRoundTripThroughTheSystemFile) {
   read.attach(in);
   KWStringOutputStream log;
   std::string messages;
-  int status = -1;
-  ASSERT_TRUE(readSystemFile(text, in, true, log, &messages, &status)) << log.str();
+  ASSERT_EQ(readSystemFile(text, in, true, log, &messages), SystemReadStatus::kRead) << log.str();
   EXPECT_EQ(read.view, written.view);
   EXPECT_EQ(read.analyze.ErrorLimit, 77);
   EXPECT_TRUE(read.make.GeneratePrefixedNames);
@@ -59,7 +58,7 @@ TEST(SystemOptions, RecordsRoundTripThroughTheSystemFile) {
   reread.reset();
   reread.attach(again);
   log.clear();
-  ASSERT_TRUE(readSystemFile(bad, again, true, log, &messages, &status));
+  ASSERT_EQ(readSystemFile(bad, again, true, log, &messages), SystemReadStatus::kRead);
   EXPECT_FALSE(reread.view.ShowPages);
   EXPECT_NE(log.str().find("ShowPages - Unrecognized boolean value Often set to false"),
             std::string::npos)
@@ -79,12 +78,11 @@ TEST(SystemOptions, EachSystemKeepsItsOwnDirectoriesAndOlderImportKeys) {
   a.directories.TargetDirectory = "/first/target";
   KWStringOutputStream log;
   std::string messages;
-  int status = -1;
-  ASSERT_TRUE(
-      readSystemFile("KRV-SYSTEM-6.3\n[SOURCE-TARGET-DIRECTORY]\n"
-                     "TargetDirectory=/second/target\n"
-                     "[ANALYSEROPTIONS]\nSDLKeywordFile=True\nH2SDLOptions=-Iinc\n",
-                     second, true, log, &messages, &status))
+  ASSERT_EQ(readSystemFile("KRV-SYSTEM-6.3\n[SOURCE-TARGET-DIRECTORY]\n"
+                           "TargetDirectory=/second/target\n"
+                           "[ANALYSEROPTIONS]\nSDLKeywordFile=True\nH2SDLOptions=-Iinc\n",
+                           second, true, log, &messages),
+            SystemReadStatus::kRead)
       << log.str();
   EXPECT_EQ(a.directories.TargetDirectory, "/first/target");
   EXPECT_EQ(b.directories.TargetDirectory, "/second/target");

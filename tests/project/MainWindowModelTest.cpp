@@ -43,8 +43,8 @@ struct Loaded {
 void load(Loaded& l) {
   KWStringOutputStream log;
   std::string messages;
-  int status = 0;
-  ASSERT_TRUE(readSystemFile(kSystem, l.system, true, log, &messages, &status)) << messages;
+  ASSERT_EQ(readSystemFile(kSystem, l.system, true, log, &messages), SystemReadStatus::kRead)
+      << messages;
   for (const auto& root : l.system.roots()) root->attachDisplay(&l.display);
   l.display.calls.clear();
 }

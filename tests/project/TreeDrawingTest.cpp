@@ -140,12 +140,11 @@ TEST(LinkRows, ADocumentWithOnlyLinksOpensWhenItsLinkRowsShow) {
   KRVSystem system;
   KWStringOutputStream log;
   std::string messages;
-  int status = 0;
-  ASSERT_TRUE(
-      readSystemFile("KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
-                     "1 5 Reader reader.spr 0 0 Reader \"\"\n"
-                     "1 5 Writer writer.spr 0 0 Writer \"\"\n",
-                     system, true, log, &messages, &status))
+  ASSERT_EQ(readSystemFile("KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
+                           "1 5 Reader reader.spr 0 0 Reader \"\"\n"
+                           "1 5 Writer writer.spr 0 0 Writer \"\"\n",
+                           system, true, log, &messages),
+            SystemReadStatus::kRead)
       << messages;
   KRVNode& demo = *system.roots()[0];
   auto& reader = *asFileNode(demo.child(0));
@@ -183,8 +182,8 @@ TEST(PermissionMarker, OnlyExistingFilesTheUserMayNotWrite) {
   KRVSystem system;
   KWStringOutputStream log;
   std::string messages;
-  int status = 0;
-  ASSERT_TRUE(readSystemFile(kDocuments, system, true, log, &messages, &status)) << messages;
+  ASSERT_EQ(readSystemFile(kDocuments, system, true, log, &messages), SystemReadStatus::kRead)
+      << messages;
   KRVNode& design = *system.roots()[0];
   asFileNode(design.child(3))->setFileError("Permission denied");
   std::vector<std::string> asked;

@@ -38,8 +38,8 @@ class TreeLayoutTest : public ::testing::Test {
   void SetUp() override {
     KWStringOutputStream log;
     std::string messages;
-    int status = 0;
-    ASSERT_TRUE(readSystemFile(kSystem, system_, true, log, &messages, &status)) << log.str();
+    ASSERT_EQ(readSystemFile(kSystem, system_, true, log, &messages), SystemReadStatus::kRead)
+        << log.str();
     for (const auto& root : system_.roots()) root->attachDisplay(&display_);
   }
   void TearDown() override {

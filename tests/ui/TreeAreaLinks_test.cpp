@@ -43,9 +43,9 @@ class TreeAreaLinks : public ::testing::Test {
     XtRealizeWidget(shell_);
     KWStringOutputStream log;
     std::string messages;
-    int status = 0;
     area_->setAttachOnAdd(false);
-    ASSERT_TRUE(readSystemFile(kSystem, system_, true, log, &messages, &status)) << log.str();
+    ASSERT_EQ(readSystemFile(kSystem, system_, true, log, &messages), SystemReadStatus::kRead)
+        << log.str();
     area_->setAttachOnAdd(true);
     area_->attachAll();
   }
@@ -128,9 +128,9 @@ TEST_F(TreeAreaLinks, ViewScrollsToRowsBeyondTheTallestWindow) {
   system_.clear();
   KWStringOutputStream log;
   std::string messages;
-  int status = 0;
   area_->setAttachOnAdd(false);
-  ASSERT_TRUE(readSystemFile(text, system_, true, log, &messages, &status)) << log.str();
+  ASSERT_EQ(readSystemFile(text, system_, true, log, &messages), SystemReadStatus::kRead)
+      << log.str();
   area_->setAttachOnAdd(true);
   view_.Scale = 800;
   area_->attachAll();

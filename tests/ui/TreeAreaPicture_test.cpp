@@ -58,9 +58,9 @@ class TreeAreaPicture : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
     KWStringOutputStream log;
     std::string messages;
-    int status = 0;
     area_->setAttachOnAdd(false);
-    ASSERT_TRUE(loadSystemFile(dir + "/demo.krv", system_, true, log, &messages, &status))
+    ASSERT_EQ(loadSystemFile(dir + "/demo.krv", system_, true, log, &messages),
+              SystemReadStatus::kRead)
         << log.str();
     area_->setAttachOnAdd(true);
     area_->attachAll();
