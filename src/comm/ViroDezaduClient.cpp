@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/OutputStreams.h"
+#include "app/PathNames.h"
 #include "comm/BodyCodec.h"
 #include "comm/BrokerDiscovery.h"
 #include "comm/MessageCatalog.h"
@@ -100,9 +101,7 @@ bool sendTcpToken(int fd, int port) {
 
 std::string absoluteProgramPath(std::string_view path) {
   if (path.empty() || path.front() == '/') return std::string(path);
-  char buf[4096];
-  if (!::getcwd(buf, sizeof buf)) return std::string(path);
-  return std::string(buf) + "/" + std::string(path);
+  return currentDirectory() + "/" + std::string(path);
 }
 }  // namespace
 
