@@ -288,9 +288,9 @@ bool toolkitOption(const std::string& a, ArgReader& r) {
 
 // One argument; false ends parsing (a required value is missing).
 bool parseOne(const std::string& a, ArgReader& r, CommandLineResult& res) {
-  for (const OptionSpec& spec : kOptions)
-    for (std::string_view name : spec.names)
-      if (!name.empty() && a == name) return spec.apply(a, r, res);
+  for (const OptionSpec& option : kOptions)
+    for (std::string_view name : option.names)
+      if (!name.empty() && a == name) return option.apply(a, r, res);
   if (toolkitOption(a, r)) return true;
   if (a.starts_with("-") || a.starts_with("+"))
     res.unknownOptions.push_back(a);
@@ -303,16 +303,16 @@ bool parseOne(const std::string& a, ArgReader& r, CommandLineResult& res) {
 
 std::string commandLineUsage() {
   std::string out;
-  for (const OptionSpec& spec : kOptions) {
+  for (const OptionSpec& option : kOptions) {
     std::string left = " ";
-    for (std::string_view n : spec.names)
+    for (std::string_view n : option.names)
       if (!n.empty()) left += (left.size() > 1 ? ", " : " ") + std::string(n);
-    if (*spec.arguments) left += std::string(" ") + spec.arguments;
+    if (*option.arguments) left += std::string(" ") + option.arguments;
     if (left.size() < 35)
       left.resize(35, ' ');
     else
       left += "\n" + std::string(35, ' ');
-    out += left + spec.help + "\n";
+    out += left + option.help + "\n";
   }
   return out;
 }
