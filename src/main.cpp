@@ -5,6 +5,7 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "project/AnalyzerBatch.h"
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
+  krv::installAnalyzerBatch(app);
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
   app.addStopHook([](krv::Application& a) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ui/AnalyzerWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/XtShell.h"
 
@@ -18,6 +19,7 @@ void installMainWindow(Application& app) {
     // The window deletes itself when its widgets are destroyed.
     MainWindow* window = MainWindow::create(shell, CurrentSystem::instance(),
                                             CommandRegistry::instance(), a.appLog());
+    installAnalyzerWindows(a, shell, *window);
     window->realize();
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;

@@ -1,9 +1,12 @@
 #include "ToolConfig.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "app/ShellQuote.h"
 #include "comm/ToolTypes.h"
 
 namespace krv {
@@ -84,6 +87,15 @@ const ToolEntry* ToolConfig::find(int type) const {
 int ToolConfig::maxInstances(int type) const {
   const ToolEntry* e = find(type);
   return e ? e->maxInstances : 0;
+}
+
+void addDefaultTools(ToolConfig& tools, const char* argv0) {
+  char path[4096];
+  ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string self = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0);
+  std::string dir = self.find('/') == std::string::npos ? "." : self.substr(0, self.rfind('/'));
+  std::string analyzer = dir + "/krvanalyze";
+  if (::access(analyzer.c_str(), X_OK) == 0) tools.addDefault(19000, {1, shellQuote(analyzer)});
 }
 
 }  // namespace krv

@@ -21,11 +21,17 @@ class ToolConfig {
   [[nodiscard]] bool parse(std::string_view text, std::string_view fileName, std::string* err);
   [[nodiscard]] bool load(const std::string& path, std::string* err);
   const ToolEntry* find(int type) const;
+  // Adds entry for type unless the table names that type already.
+  void addDefault(int type, ToolEntry entry) { entries_.emplace(type, std::move(entry)); }
   // The maximum for type; 0 when unlimited or not configured.
   int maxInstances(int type) const;
 
  private:
   std::map<int, ToolEntry> entries_;
 };
+
+// The stand-ins that come with the broker, run from the broker's own folder, for the types the
+// table leaves out: the Analyzer (19000).
+void addDefaultTools(ToolConfig& tools, const char* argv0);
 
 }  // namespace krv

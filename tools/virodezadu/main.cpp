@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "virodezadu: %s\n", err.c_str());
     return 1;
   }
+  krv::addDefaultTools(opt.tools, argv[0]);
   if (!krv::brokerSocketDirectory(&opt.socketDir)) {
     std::fprintf(stderr, "virodezadu: Cannot find a temporary directory\n");
     return 1;

@@ -1,0 +1,344 @@
+#include "ui/BuildLogWindow.h"
+
+#include <X11/Shell.h>
+#include <Xm/CascadeB.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/MainW.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SelectioB.h>
+#include <Xm/Separator.h>
+#include <Xm/Text.h>
+#include <Xm/ToggleB.h>
+#include <Xm/Xm.h>
+
+#include "app/Preferences.h"
+#include "project/CommandRegistry.h"
+#include "project/ErrorLog.h"
+#include "ui/Dialogs.h"
+
+namespace krv {
+namespace {
+
+XmString makeString(const std::string& s) {
+  return XmStringGenerate(const_cast<char*>(s.c_str()), nullptr, XmCHARSET_TEXT, nullptr);
+}
+
+void setLabel(Widget w, const std::string& text) {
+  XmString s = makeString(text);
+  XtVaSetValues(w, XmNlabelString, s, nullptr);
+  XmStringFree(s);
+}
+
+struct Entry {
+  const char* label;   // "&Open...\tCtrl+O"
+  const char* action;  // "" draws a separator
+};
+struct MenuTable {
+  const char* label;
+  const char* resource;
+  std::vector<Entry> entries;
+};
+
+// Help entries have no help system to go to yet: shown, insensitive.
+const MenuTable kMenus[] = {
+    {"&File",
+     "file",
+     {{"&Open...\tCtrl+O", "open"}, {"&Save...\tCtrl+S", "save"}, {"", ""}, {"&Close", "close"}}},
+    {"&Edit",
+     "edit",
+     {{"&Copy\tCtrl+C", "copy"},
+      {"Select &All", "selectAll"},
+      {"C&lear Log", "clear"},
+      {"", ""},
+      {"Log &Options...", "options"}}},
+    {"&Tools",
+     "tools",
+     {{"Show &Trellisor\tCtrl+1", "trellisor"},
+      {"Sho&w Error\tCtrl+E", "error"},
+      {"&Help On Error", "help"},
+      {"&Search...", "search"}}},
+    {"&Help",
+     "help",
+     {{"&On Vantril", "helpVantril"},
+      {"Help On &Log\tCtrl+H", "helpLog"},
+      {"S&earch...", "helpSearch"},
+      {"&About Trellisor", "about"}}},
+};
+
+struct Button {
+  const char* resource;  // the preference "Trellisor*<resource>"
+  const char* label;
+  const char* action;
+};
+const Button kButtons[] = {
+    {"QBLogSave", "Save", "save"},
+    {"QBLogClose", "Close Log", "close"},
+    {"QBLogClear", "Clear Log", "clear"},
+    {"QBLogMoveDown", "Navigate Down", "down"},
+    {"QBLogMoveUp", "Navigate Up", "up"},
+    {"QBLogShowError", "Show Error", "error"},
+    {"QBLogErrorHelp", "Help On Error", "help"},
+    {"QBLogAnalyze", "Analyze Log", "analyze"},
+    {"QBLogShowTrellisor", "Show Trellisor", "trellisor"},
+    {"QBLogHelp", "Help", "helpLog"},
+};
+
+bool built(const std::string& action) {
+  return action != "help" && action != "search" && action.rfind("help", 0) != 0 &&
+         action != "about";
+}
+
+}  // namespace
+
+BuildLogWindow::BuildLogWindow(Widget parent, UserInterface& ui, Actions actions)
+    : ui_(ui), actions_(std::move(actions)) {
+  shell_ = XtVaCreatePopupShell("BuildLogShell", topLevelShellWidgetClass, parent, XmNtitle,
+                                "Build Log", XmNiconName, "Build Log", XmNdeleteResponse,
+                                XmDO_NOTHING, XmNwidth, 720, XmNheight, 420, nullptr);
+  XtAddCallback(shell_, XmNdestroyCallback, destroyedCallback, this);
+  Atom deleteWindow = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
+  XmAddWMProtocolCallback(shell_, deleteWindow, actionCallback, bind("close"));
+  Widget main = XtVaCreateManagedWidget("buildLog", xmMainWindowWidgetClass, shell_, nullptr);
+  Widget menuBar = XmCreateMenuBar(main, const_cast<char*>("menuBar"), nullptr, 0);
+  buildMenus(menuBar);
+  XtManageChild(menuBar);
+  Widget bar = XtVaCreateWidget("quickButtons", xmRowColumnWidgetClass, main, XmNorientation,
+                                XmHORIZONTAL, nullptr);
+  buildQuickButtons(bar);
+  XtManageChild(bar);
+  Arg args[6];
+  int n = 0;
+  XtSetArg(args[n], XmNeditMode, XmMULTI_LINE_EDIT), ++n;
+  XtSetArg(args[n], XmNeditable, False), ++n;
+  XtSetArg(args[n], XmNcursorPositionVisible, False), ++n;
+  XtSetArg(args[n], XmNwordWrap, False), ++n;
+  XtSetArg(args[n], XmNscrollHorizontal, True), ++n;
+  text_ = XmCreateScrolledText(main, const_cast<char*>("text"), args, n);
+  XtManageChild(text_);
+  status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main, XmNalignment,
+                                    XmALIGNMENT_BEGINNING, nullptr);
+  setLabel(status_, " ");
+  XtVaSetValues(main, XmNmenuBar, menuBar, XmNcommandWindow, bar, XmNworkWindow, XtParent(text_),
+                XmNmessageWindow, status_, nullptr);
+  model_.setNavigationLevel(
+      navigationLevelForName(preferenceText("Trellisor*LogNavigationLevel", "Error")));
+}
+
+BuildLogWindow::~BuildLogWindow() {
+  if (shell_) {
+    XtRemoveCallback(shell_, XmNdestroyCallback, destroyedCallback, this);
+    XtDestroyWidget(shell_);
+  }
+}
+
+void BuildLogWindow::destroyedCallback(Widget, XtPointer data, XtPointer) {
+  auto* w = static_cast<BuildLogWindow*>(data);
+  w->shell_ = w->text_ = w->status_ = nullptr;
+  w->shown_ = false;
+}
+
+BuildLogWindow::Binding* BuildLogWindow::bind(const std::string& action) {
+  for (const auto& b : bindings_)
+    if (b->action == action) return b.get();
+  bindings_.push_back(std::make_unique<Binding>(Binding{this, action}));
+  return bindings_.back().get();
+}
+
+void BuildLogWindow::actionCallback(Widget, XtPointer data, XtPointer) {
+  auto* b = static_cast<Binding*>(data);
+  (void)b->window->runAction(b->action);
+}
+
+void BuildLogWindow::buildMenus(Widget menuBar) {
+  for (const MenuTable& m : kMenus) {
+    Widget pulldown = XmCreatePulldownMenu(
+        menuBar, const_cast<char*>((std::string(m.resource) + "Menu").c_str()), nullptr, 0);
+    MenuLabel title = parseMenuLabel(m.label);
+    Widget cascade = XtVaCreateManagedWidget(m.resource, xmCascadeButtonWidgetClass, menuBar,
+                                             XmNsubMenuId, pulldown, XmNmnemonic,
+                                             static_cast<KeySym>(title.mnemonic), nullptr);
+    setLabel(cascade, title.text);
+    for (const Entry& e : m.entries) {
+      if (!*e.action) {
+        XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, pulldown, nullptr);
+        continue;
+      }
+      MenuLabel label = parseMenuLabel(e.label);
+      Widget w = XtVaCreateManagedWidget(e.action, xmPushButtonWidgetClass, pulldown, XmNmnemonic,
+                                         static_cast<KeySym>(label.mnemonic), nullptr);
+      setLabel(w, label.text);
+      if (!label.accelerator.empty()) {
+        XmString accelText = makeString(label.accelText);
+        XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
+                      nullptr);
+        XmStringFree(accelText);
+      }
+      XtAddCallback(w, XmNactivateCallback, actionCallback, bind(e.action));
+      XtSetSensitive(w, built(e.action));
+    }
+  }
+}
+
+void BuildLogWindow::buildQuickButtons(Widget bar) {
+  for (const Button& b : kButtons) {
+    QuickButtonMode mode =
+        quickButtonMode(preferenceText(std::string("Trellisor*") + b.resource, "Show"));
+    if (!mode.shown) continue;
+    if (mode.spaceBefore)
+      XtVaCreateManagedWidget("space", xmSeparatorWidgetClass, bar, XmNorientation, XmVERTICAL,
+                              XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
+    Widget w = XtVaCreateManagedWidget(b.resource, xmPushButtonWidgetClass, bar, nullptr);
+    setLabel(w, b.label);
+    XtAddCallback(w, XmNactivateCallback, actionCallback, bind(b.action));
+    XtSetSensitive(w, built(b.action));
+  }
+}
+
+void BuildLogWindow::appendLog(const LogPiece& piece) {
+  model_.appendLog(piece);
+  if (!text_) return;
+  std::string copy = piece.text;
+  XmTextInsert(text_, XmTextGetLastPosition(text_), copy.data());
+  XmTextShowPosition(text_, XmTextGetLastPosition(text_));
+}
+
+void BuildLogWindow::raiseFor(int) { show(); }
+
+void BuildLogWindow::show() {
+  if (!shell_) return;
+  XtPopup(shell_, XtGrabNone);
+  if (XtIsRealized(shell_)) XMapRaised(XtDisplay(shell_), XtWindow(shell_));
+  shown_ = true;
+}
+
+void BuildLogWindow::hide() {
+  if (!shell_) return;
+  XtPopdown(shell_);
+  shown_ = false;
+}
+
+void BuildLogWindow::prepareRun(bool clear) {
+  if (clear) {
+    model_.clear();
+    reloadText();
+  } else if (text_) {
+    XmTextShowPosition(text_, XmTextGetLastPosition(text_));
+  }
+}
+
+void BuildLogWindow::reloadText() {
+  if (!text_) return;
+  std::string copy = model_.text();
+  XmTextSetString(text_, copy.data());
+  XmTextShowPosition(text_, XmTextGetLastPosition(text_));
+}
+
+void BuildLogWindow::status(const std::string& text) {
+  if (status_) setLabel(status_, text.empty() ? " " : text);
+}
+
+void BuildLogWindow::navigate(bool down) {
+  if (!(down ? model_.navigateDown() : model_.navigateUp())) {
+    status(down ? "No more messages below" : "No more messages above");
+    return;
+  }
+  showCurrent();
+}
+
+// Selects the current report's reference line and brings it into view.
+void BuildLogWindow::showCurrent() {
+  size_t at = model_.currentPosition();
+  if (!text_ || at == std::string::npos) return;
+  auto begin = static_cast<XmTextPosition>(at);
+  auto end = static_cast<XmTextPosition>(at + model_.currentReference().size());
+  XmTextSetSelection(text_, begin, end, CurrentTime);
+  XmTextShowPosition(text_, begin);
+  status(model_.currentReference());
+}
+
+void BuildLogWindow::logOptions() {
+  Arg args[2];
+  int n = 0;
+  XmString label = makeString("Filter: (Example: WARNING 5, ERROR 300)");
+  XtSetArg(args[n], XmNselectionLabelString, label), ++n;
+  Widget dialog = XmCreatePromptDialog(shell_, const_cast<char*>("logOptions"), args, n);
+  XmStringFree(label);
+  XtVaSetValues(XtParent(dialog), XmNtitle, "Log Options", nullptr);
+  XtUnmanageChild(XmSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+  ReportFilter& filter = ErrorLog::instance().filter();
+  std::string current;
+  for (const std::string& e : filter.entries()) current += (current.empty() ? "" : ", ") + e;
+  XmTextSetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT), current.data());
+  Widget radio = XmCreateRadioBox(dialog, const_cast<char*>("navigation"), nullptr, 0);
+  const char* levels[] = {"Navigate through errors", "Navigate through errors and warnings",
+                          "Navigate through all messages"};
+  Widget toggles[3];
+  for (int i = 0; i < 3; ++i) {
+    toggles[i] = XtVaCreateManagedWidget(i == 0   ? "errors"
+                                         : i == 1 ? "warnings"
+                                                  : "all",
+                                         xmToggleButtonWidgetClass, radio, nullptr);
+    setLabel(toggles[i], levels[i]);
+    XmToggleButtonSetState(toggles[i], static_cast<int>(model_.navigationLevel()) == i + 1, False);
+  }
+  XtManageChild(radio);
+  struct Result {
+    bool done = false;
+    bool ok = false;
+  } result;
+  auto finish = [](Widget, XtPointer data, XtPointer call) {
+    auto* r = static_cast<Result*>(data);
+    r->ok = static_cast<XmSelectionBoxCallbackStruct*>(call)->reason == XmCR_OK;
+    r->done = true;
+  };
+  XtAddCallback(dialog, XmNokCallback, finish, &result);
+  XtAddCallback(dialog, XmNcancelCallback, finish, &result);
+  XtManageChild(dialog);
+  waitFor(dialog, result.done);
+  if (result.ok) {
+    char* text = XmTextGetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
+    filter.setFilterText(text ? text : "");
+    XtFree(text);
+    for (int i = 0; i < 3; ++i)
+      if (XmToggleButtonGetState(toggles[i]))
+        model_.setNavigationLevel(static_cast<NavigationLevel>(i + 1));
+  }
+  XtDestroyWidget(XtParent(dialog));
+}
+
+bool BuildLogWindow::runAction(const std::string& name) {
+  if (name == "open" || name == "save") {
+    bool open = name == "open";
+    auto file = ui_.askFileName(open ? "Open Log" : "Save Log", "", "*.log");
+    if (!file) return false;
+    fileName_ = *file;
+    bool ok = open ? model_.open(*file, ui_) : model_.save(*file, ui_);
+    if (ok && open) reloadText();
+    return ok;
+  }
+  if (name == "close") return hide(), true;
+  if (name == "clear") return model_.clear(), reloadText(), true;
+  if (name == "copy" && text_) return XmTextCopy(text_, CurrentTime);
+  if (name == "selectAll" && text_)
+    return XmTextSetSelection(text_, 0, XmTextGetLastPosition(text_), CurrentTime), true;
+  if (name == "down" || name == "up") return navigate(name == "down"), true;
+  if (name == "options") return logOptions(), true;
+  if (name == "error") {
+    std::string ref = model_.currentReference();
+    if (ref.empty() && model_.navigateDown()) {
+      showCurrent();
+      ref = model_.currentReference();
+    }
+    if (ref.empty() || !actions_.showError) return false;
+    actions_.showError(ref);
+    return true;
+  }
+  if (name == "trellisor" && actions_.showTrellisor) return actions_.showTrellisor(), true;
+  if (name == "analyze" && actions_.analyze) return actions_.analyze(), true;
+  return false;
+}
+
+}  // namespace krv

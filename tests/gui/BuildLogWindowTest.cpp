@@ -1,0 +1,127 @@
+// The build log window as a user drives it: Analyze from the main window with a real broker and
+// the stand-in Analyzer, the reports in the log (saved through the window to read them), Save
+// onto an existing file answered Cancel, and Show Error asking the SDL editor for the place.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "gui/GuiSession.h"
+#include "integration/Process.h"
+
+namespace krv::test {
+namespace {
+
+// A broker in dir/sockets whose tool table starts, as the SDL editor, a krvmsg that writes what
+// it is sent to dir/editor.out; the Analyzer is the broker's own stand-in.
+class BrokerWithEditor {
+ public:
+  explicit BrokerWithEditor(const std::string& dir) : sockets_(dir + "/sockets") {
+    std::filesystem::create_directories(sockets_);
+    writeText(dir + "/editor.sh", "exec " + quote(binDir() + "/krvmsg") +
+                                      " -type 6000 listen SESHOWOBJECT > " +
+                                      quote(dir + "/editor.out") + " 2>&1\n");
+    writeText(dir + "/tools", "6000 1 sh " + quote(dir + "/editor.sh") + "\n");
+    ::setenv("krvtmp", sockets_.c_str(), 1);
+    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST"}) ::unsetenv(v);
+    ok_ = process_.start({binary("virodezadu"), "-config", dir + "/tools"}) &&
+          process_.waitForLine("virodezadu ");
+  }
+  ~BrokerWithEditor() {
+    process_.signal(SIGTERM);
+    process_.wait();
+    ::unsetenv("krvtmp");
+  }
+  bool ok() const { return ok_; }
+  std::string environment() const { return "krvtmp=" + sockets_; }
+
+ private:
+  std::string sockets_;
+  Process process_;
+  bool ok_ = false;
+};
+
+TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
+  GuiSession gui("build-log");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("build-log");
+  std::filesystem::create_directories(dir + "/tmp");
+  // The system diagram's reference to block Ctrl now names a block B2 that no document is.
+  const std::string store = quote(binDir() + "/krvstore"), ssy = quote(dir + "/demo.ssy");
+  int code = -1;
+  shell(store + " tree " + ssy + " 9 Structure | sed 's/text=\"Ctrl\"/text=\"B2\"/' | " + store +
+            " put-tree " + ssy + " 9 Structure",
+        &code);
+  ASSERT_EQ(code, 0);
+  BrokerWithEditor broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(
+      gui.start(dir, "demo.krv", {"-post"}, {broker.environment(), "TMPDIR=" + dir + "/tmp"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(win);
+  gui.stableShot(win, "01-main");
+
+  // Generate > Analyze with nothing selected: the system diagram is analysed.
+  gui.keys("alt+g");
+  gui.keys("n");
+  std::string log = gui.waitWindow("^Build Log$");
+  ASSERT_FALSE(log.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(log);
+
+  // The window's own Save shows what it holds once the Analyzer has answered.
+  auto save = [&](const std::string& name) {
+    gui.keys("ctrl+s");
+    std::string dialog = gui.waitWindow("^Save Log$");
+    if (dialog.empty()) return false;
+    gui.focus(dialog);
+    gui.type(name);
+    gui.keys("Return");
+    return true;
+  };
+  ASSERT_TRUE(save("first.log"));
+  ASSERT_TRUE(GuiSession::waitFileContains(dir + "/first.log", "Analyzer done"))
+      << readText(dir + "/trellisor.out");
+  std::string text = readText(dir + "/first.log");
+  if (text.find("+ Analysis completed") == std::string::npos) {
+    // Saved before the completion line came: save again.
+    gui.focus(log);
+    std::filesystem::remove(dir + "/first.log");
+    ASSERT_TRUE(save("first.log"));
+    ASSERT_TRUE(GuiSession::waitFileContains(dir + "/first.log", "+ Analysis completed"));
+    text = readText(dir + "/first.log");
+  }
+  EXPECT_NE(text.find("\n+ Analysis started\n#KRVREF(SDL," + dir + "/demo.ssy,Demo,"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nERROR 300 Referenced block B2 not found\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nAnalyzer done: 1 error and no warnings\n+ Analysis completed\n"),
+            std::string::npos)
+      << text;
+  gui.focus(log);
+  std::string reports = gui.stableShot(log, "02-reports");
+
+  // Saving onto an existing file and answering Cancel leaves the file as it was.
+  writeText(dir + "/kept.log", "an earlier log\n");
+  ASSERT_TRUE(save("kept.log"));
+  std::string question = gui.waitWindow("^Overwrite Log$");
+  ASSERT_FALSE(question.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(question);
+  gui.shot(question, "03-overwrite");
+  gui.keys("Escape");
+  ASSERT_TRUE(gui.waitWindowGone("^Overwrite Log$"));
+  EXPECT_EQ(readText(dir + "/kept.log"), "an earlier log\n");
+
+  // Show Error moves to the first error and asks the SDL editor for its place.
+  gui.focus(log);
+  gui.keys("ctrl+e");
+  ASSERT_TRUE(GuiSession::waitFileContains(dir + "/editor.out", "SESHOWOBJECT"))
+      << readText(dir + "/editor.out") << readText(dir + "/trellisor.out");
+  std::string request = readText(dir + "/editor.out");
+  EXPECT_NE(request.find(dir + "/demo.ssy"), std::string::npos) << request;
+  EXPECT_TRUE(gui.waitPicture(log, reports, "04-show-error")) << "the report was not selected";
+}
+
+}  // namespace
+}  // namespace krv::test
