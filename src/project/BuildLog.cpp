@@ -91,7 +91,7 @@ bool BuildLog::open(const std::string& path, UserInterface& ui) {
 bool BuildLog::save(const std::string& path, UserInterface& ui) {
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
-    Question q{"Build Log",
+    Question q{"Overwrite Log",
                formatMessage(0, "Overwrite existing file\n%1?", {path}),
                {"Overwrite", "Cancel"},
                QuestionId::kOverwrite};

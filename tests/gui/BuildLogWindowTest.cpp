@@ -50,8 +50,10 @@ TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
   // The system diagram's reference to block Ctrl now names a block B2 that no document is.
   const std::string store = quote(binDir() + "/krvstore"), ssy = quote(dir + "/demo.ssy");
   int code = -1;
-  shell(store + " tree " + ssy + " 9 Structure | sed 's/text=\"Ctrl\"/text=\"B2\"/' | " + store +
-            " put-tree " + ssy + " 9 Structure",
+  shell(store + " tree " + ssy +
+            " 9 Structure | sed -E 's/attr 12 len=[0-9]+ text=\"Ctrl\"( int=[0-9-]+)?/attr 12 "
+            "text=\"B2\"/' | " +
+            store + " put-tree " + ssy + " 9 Structure",
         &code);
   ASSERT_EQ(code, 0);
   BrokerWithEditor broker(dir);
@@ -63,9 +65,8 @@ TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
   gui.focus(win);
   gui.stableShot(win, "01-main");
 
-  // Generate > Analyze with nothing selected: the system diagram is analysed.
-  gui.keys("alt+g");
-  gui.keys("n");
+  // The Analyze quick button with nothing selected: the system diagram is analysed.
+  gui.xdo("mousemove --window " + win + " 391 45 click 1");
   std::string log = gui.waitWindow("^Build Log$");
   ASSERT_FALSE(log.empty()) << readText(dir + "/trellisor.out");
   gui.focus(log);
@@ -119,7 +120,8 @@ TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
   ASSERT_TRUE(GuiSession::waitFileContains(dir + "/editor.out", "SESHOWOBJECT"))
       << readText(dir + "/editor.out") << readText(dir + "/trellisor.out");
   std::string request = readText(dir + "/editor.out");
-  EXPECT_NE(request.find(dir + "/demo.ssy"), std::string::npos) << request;
+  // The file of the document and the symbol of the reference.
+  EXPECT_NE(request.find(" " + dir + "/demo.ssy 10 "), std::string::npos) << request;
   EXPECT_TRUE(gui.waitPicture(log, reports, "04-show-error")) << "the report was not selected";
 }
 

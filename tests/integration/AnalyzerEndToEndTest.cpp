@@ -56,8 +56,9 @@ TEST(AnalyzerEndToEnd, ARenamedReferenceSymbolIsOneErrorWithItsReport) {
   const std::string ssy = demo.dir.file("demo.ssy");
   const std::string store = test::program("krvstore");
   std::string cmd = store + " tree " + ssy +
-                    " 9 Structure | sed 's/text=\"Ctrl\"/text=\"B2\"/' | " + store + " put-tree " +
-                    ssy + " 9 Structure";
+                    " 9 Structure | sed -E 's/attr 12 len=[0-9]+ text=\"Ctrl\"( int=[0-9-]+)?/attr "
+                    "12 text=\"B2\"/' | " +
+                    store + " put-tree " + ssy + " 9 Structure";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   test::ProgramRun r = demo.run("-analyse");
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
