@@ -5,6 +5,7 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "print/PrintCommand.h"
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
@@ -42,6 +43,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kPrint,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runPrintCommand(cmd, log, err);
                     });
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
