@@ -6,6 +6,7 @@
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
 #include "print/PrintCommand.h"
+#include "print/PrintCommands.h"
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
@@ -14,6 +15,7 @@
 
 #ifdef KRV_HAVE_UI
 #include "ui/MainWindowOpener.h"
+#include "ui/PrintDialog.h"
 #include "ui/XtBackend.h"
 #endif
 
@@ -52,6 +54,12 @@ int main(int argc, char** argv) {
                     });
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
+  krv::PrintDialogHost* printHost = nullptr;
+#ifdef KRV_HAVE_UI
+  printHost = &krv::motifPrintHost();
+#endif
+  krv::installPrintCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
+                            printHost);
   app.addStopHook([](krv::Application& a) {
     std::string err;
     if (!krv::CurrentSystem::instance().saveFileHistory(&err))
