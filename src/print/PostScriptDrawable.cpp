@@ -1,6 +1,7 @@
 #include "print/PostScriptDrawable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 
@@ -94,6 +95,18 @@ std::string number(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.6g", v == 0 ? 0.0 : v);
   return buf;
+}
+
+// The numbers separated by blanks, without a string of their own each.
+void appendInts(std::string& out, std::initializer_list<int> values) {
+  bool first = true;
+  for (int v : values) {
+    if (!first) out += ' ';
+    first = false;
+    char buf[16];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+  }
 }
 
 std::string colour(Rgb c) { return number(c.r) + " " + number(c.g) + " " + number(c.b); }
@@ -270,8 +283,9 @@ void PostScriptDrawable::beginArea(int x, int y) {
 void PostScriptDrawable::endArea() { writeLine("grestore"); }
 
 void PostScriptDrawable::line(int x1, int y1, int x2, int y2) {
-  writeLine(std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
-            std::to_string(y2) + " L");
+  if (discard_) return;
+  appendInts(out_, {x1, y1, x2, y2});
+  out_ += " L\n";
 }
 
 void PostScriptDrawable::arc(int cx, int cy, int rx, int ry, int a1, int a2, FillMode mode,
@@ -310,16 +324,22 @@ void PostScriptDrawable::polygon(std::span<const PrintPoint> points, FillMode mo
 }
 
 void PostScriptDrawable::text(int x, int y, std::string_view text, const PrintRect& box) {
-  writeLine("gsave newpath " + std::to_string(box.x) + " " + std::to_string(box.y) + " moveto " +
-            std::to_string(box.width) + " 0 rlineto 0 " + std::to_string(box.height) + " rlineto " +
-            std::to_string(-box.width) + " 0 rlineto closepath clip newpath");
-  std::string latin;
-  std::string pos = " " + std::to_string(x) + " " + std::to_string(y);
-  if (toLatin1(text, &latin))
-    writeLine(postScriptString(latin) + pos + " TAP");
-  else
-    writeLine(hexString(text) + pos + " TMBP");
-  writeLine("grestore");
+  if (discard_) return;
+  // The tree and text pages write one of these per line: built in place, not by concatenation.
+  out_ += "gsave newpath ";
+  appendInts(out_, {box.x, box.y});
+  out_ += " moveto ";
+  appendInts(out_, {box.width});
+  out_ += " 0 rlineto 0 ";
+  appendInts(out_, {box.height});
+  out_ += " rlineto ";
+  appendInts(out_, {-box.width});
+  out_ += " 0 rlineto closepath clip newpath\n";
+  bool latin = toLatin1(text, &scratch_);
+  out_ += latin ? postScriptString(scratch_) : hexString(text);
+  out_ += ' ';
+  appendInts(out_, {x, y});
+  out_ += latin ? " TAP\ngrestore\n" : " TMBP\ngrestore\n";
 }
 
 void PostScriptDrawable::setPen(const Pen& pen) {

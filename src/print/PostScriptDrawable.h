@@ -61,7 +61,8 @@ class PostScriptDrawable : public PrintDrawable {
     out_ += '\n';
   }
   std::string out_;
-  bool discard_ = false;  // drawing after the one page an EPS file holds
+  bool discard_ = false;
+  std::string scratch_;  // drawing after the one page an EPS file holds
   std::vector<std::string> fonts_;
   PageLabel label_;
   int pagesWritten_ = 0;
