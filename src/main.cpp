@@ -5,6 +5,8 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "print/PrintCommand.h"
+#include "print/PrintCommands.h"
 #include "project/AnalyzerBatch.h"
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
@@ -14,6 +16,7 @@
 
 #ifdef KRV_HAVE_UI
 #include "ui/MainWindowOpener.h"
+#include "ui/PrintDialog.h"
 #include "ui/XtBackend.h"
 #endif
 
@@ -45,8 +48,20 @@ int main(int argc, char** argv) {
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
   krv::installAnalyzerBatch(app);
+  app.registerBatch(krv::BatchCommand::kPrint,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runPrintCommand(cmd, log, err);
+                    });
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
+  krv::PrintDialogHost* printHost = nullptr;
+#ifdef KRV_HAVE_UI
+  printHost = &krv::motifPrintHost();
+#endif
+  krv::installPrintCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
+                            printHost);
   app.addStopHook([](krv::Application& a) {
     std::string err;
     if (!krv::CurrentSystem::instance().saveFileHistory(&err))

@@ -1,0 +1,310 @@
+#include "print/DiagramPrintServer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "diagram/DiagramHeading.h"
+#include "diagram/PageOrderReader.h"
+#include "diagram/SDLObject.h"
+
+namespace krv {
+
+namespace {
+
+constexpr int kTitleBand = 80;  // tenths of mm above the page's frame for the heading
+
+bool pairAttribute(const SDLSymbolNode& s, int tag, int* a, int* b) {
+  for (const auto& attr : s.drawingAttributes()) {
+    if (attr.tag != tag || attr.value.size() < 8) continue;
+    std::int32_t v[2];
+    for (int i = 0; i < 2; ++i) {
+      std::uint32_t u = 0;
+      for (int k = 3; k >= 0; --k) u = (u << 8) | attr.value[i * 4 + k];
+      std::memcpy(&v[i], &u, 4);
+    }
+    *a = v[0];
+    *b = v[1];
+    return true;
+  }
+  return false;
+}
+
+// A symbol's text in lines that fit width characters.
+std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
+  std::vector<std::string> lines;
+  width = std::max<std::size_t>(width, 4);
+  std::size_t start = 0;
+  while (start <= text.size() && lines.size() < 40) {
+    std::size_t nl = text.find('\n', start);
+    std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    while (para.size() > width) {
+      std::size_t cut = para.rfind(' ', width);
+      if (cut == std::string::npos || cut == 0) cut = width;
+      lines.push_back(para.substr(0, cut));
+      para = para.substr(cut + (para[cut] == ' ' ? 1 : 0));
+    }
+    lines.push_back(para);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// Page coordinates (tenths of mm, y down) to the content area.
+struct Mapping {
+  double scale = 1;
+  int originX = 0, top = 0;
+  int x(int px) const { return originX + static_cast<int>(px * scale); }
+  int y(int py) const { return top - static_cast<int>(py * scale); }
+  int len(int v) const { return static_cast<int>(v * scale); }
+};
+
+void drawShape(PrintDrawable& out, SymbolShape shape, const PrintRect& r) {
+  int cut = std::min(r.width, r.height) / 4;
+  switch (shape) {
+    case SymbolShape::kOctagon: {
+      PrintPoint p[] = {{r.x + cut, r.y},
+                        {r.x + r.width - cut, r.y},
+                        {r.x + r.width, r.y + cut},
+                        {r.x + r.width, r.y + r.height - cut},
+                        {r.x + r.width - cut, r.y + r.height},
+                        {r.x + cut, r.y + r.height},
+                        {r.x, r.y + r.height - cut},
+                        {r.x, r.y + cut}};
+      out.polygon(p, FillMode::kFillAndOutline, kWhite);
+      break;
+    }
+    case SymbolShape::kProcedure:
+      out.rectangle(r, FillMode::kFillAndOutline, kWhite);
+      out.line(r.x + cut / 2, r.y, r.x + cut / 2, r.y + r.height);
+      out.line(r.x + r.width - cut / 2, r.y, r.x + r.width - cut / 2, r.y + r.height);
+      break;
+    case SymbolShape::kTypeBox:
+      out.rectangle(r, FillMode::kFillAndOutline, kWhite);
+      if (r.width > 2 * cut && r.height > 2 * cut)
+        out.rectangle(PrintRect{r.x + cut / 3, r.y + cut / 3, r.width - 2 * (cut / 3),
+                                r.height - 2 * (cut / 3)},
+                      FillMode::kOutline, kWhite);
+      break;
+    case SymbolShape::kText: {
+      PrintPoint p[] = {{r.x, r.y},
+                        {r.x + r.width, r.y},
+                        {r.x + r.width, r.y + r.height - cut},
+                        {r.x + r.width - cut, r.y + r.height},
+                        {r.x, r.y + r.height}};
+      out.polygon(p, FillMode::kFillAndOutline, kWhite);
+      out.line(r.x + r.width - cut, r.y + r.height, r.x + r.width - cut, r.y + r.height - cut);
+      out.line(r.x + r.width - cut, r.y + r.height - cut, r.x + r.width, r.y + r.height - cut);
+      break;
+    }
+    case SymbolShape::kComment:
+      out.line(r.x + cut, r.y, r.x, r.y);
+      out.line(r.x, r.y, r.x, r.y + r.height);
+      out.line(r.x, r.y + r.height, r.x + cut, r.y + r.height);
+      break;
+    case SymbolShape::kDashedBox:
+      out.setPen(Pen{2, kBlack, 3});
+      out.rectangle(r, FillMode::kOutline, kWhite);
+      out.setPen(Pen{2, kBlack, 0});
+      break;
+    case SymbolShape::kLine:
+      break;
+    case SymbolShape::kBox:
+      out.rectangle(r, FillMode::kFillAndOutline, kWhite);
+      break;
+  }
+}
+
+void drawSymbolText(PrintDrawable& out, const std::string& text, const PrintRect& r,
+                    SymbolShape shape) {
+  if (text.empty()) return;
+  // The text keeps to its symbol: a smaller font where the symbol is too small for it, down to
+  // a size that is still readable.
+  FontSpec font = out.font();
+  std::vector<std::string> lines;
+  int pad = 0, pitch = 0;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    pad = font.size / 2;
+    int charWidth = std::max(out.textWidth("n") * font.size / std::max(out.font().size, 1), 1);
+    lines = wrapText(text,
+                     static_cast<std::size_t>(std::max(r.width - 2 * pad, charWidth) / charWidth));
+    pitch = font.size * 6 / 5;
+    if (static_cast<int>(lines.size()) * pitch + pad <= r.height || font.size <= 12) break;
+    font.size = std::max(font.size * 5 / 6, 12);
+  }
+  FontSpec before = out.font();
+  if (!(font == before)) out.setFont(font);
+  int size = font.size;
+  int blockHeight = static_cast<int>(lines.size()) * pitch;
+  bool centred = shape != SymbolShape::kText && shape != SymbolShape::kComment;
+  int y = centred ? r.y + r.height / 2 + blockHeight / 2 - size : r.y + r.height - pad - size;
+  PrintRect clip{r.x, r.y, r.width, r.height};
+  for (const std::string& l : lines) {
+    int w = out.textWidth(l);
+    int x = centred ? r.x + (r.width - w) / 2 : r.x + pad;
+    out.text(x, y, l, clip);
+    y -= pitch;
+  }
+  if (!(font == before)) out.setFont(before);
+}
+
+void drawPolyline(PrintDrawable& out, const SDLSymbolNode& s, const Mapping& m) {
+  for (const auto& attr : s.drawingAttributes()) {
+    if (attr.tag != 2 || attr.value.size() < 16) continue;
+    std::vector<int> v;
+    for (std::size_t i = 0; i + 4 <= attr.value.size() && v.size() < 2000; i += 4) {
+      std::uint32_t u = attr.value[i] | (attr.value[i + 1] << 8) | (attr.value[i + 2] << 16) |
+                        (static_cast<std::uint32_t>(attr.value[i + 3]) << 24);
+      std::int32_t sv;
+      std::memcpy(&sv, &u, 4);
+      v.push_back(sv);
+    }
+    for (std::size_t i = 0; i + 3 < v.size(); i += 2)
+      out.line(m.x(v[i]), m.y(v[i + 1]), m.x(v[i + 2]), m.y(v[i + 3]));
+  }
+}
+
+}  // namespace
+
+SymbolShape shapeOfSymbol(int kind) {
+  switch (kind) {
+    case 40:
+    case 45:
+    case 62:
+      return SymbolShape::kOctagon;
+    case 63:
+      return SymbolShape::kOctagon;
+    case 36:
+    case 67:
+      return SymbolShape::kProcedure;
+    case 60:
+    case 61:
+    case 153:
+      return SymbolShape::kTypeBox;
+    case 57:
+      return SymbolShape::kText;
+    case 54:
+      return SymbolShape::kComment;
+    case 3:
+    case 4:
+      return SymbolShape::kDashedBox;
+    case 14:
+    case 58:
+    case 59:
+    case 96:
+      return SymbolShape::kLine;
+    default:
+      return SymbolShape::kBox;
+  }
+}
+
+bool symbolGeometry(const SDLSymbolNode& symbol, PrintRect* r) {
+  int x = 0, y = 0, w = 0, h = 0;
+  if (!pairAttribute(symbol, 54, &x, &y)) return false;
+  if (!pairAttribute(symbol, 10, &w, &h)) w = 300, h = 150;
+  // Sizes beyond a few metres are damage, not drawings.
+  constexpr int kLimit = 1000000;
+  *r = PrintRect{std::clamp(x, -kLimit, kLimit), std::clamp(y, -kLimit, kLimit),
+                 std::clamp(std::abs(w), 1, kLimit), std::clamp(std::abs(h), 1, kLimit)};
+  return true;
+}
+
+std::string DiagramPrintServer::pageName(int index) const {
+  return index >= 0 && index < pageCount() ? pages_[static_cast<std::size_t>(index)].name : "";
+}
+
+bool DiagramPrintServer::paginate(const PrintArea&, std::string*) {
+  pages_.clear();
+  SDLObject object;
+  std::string name, err;
+  int type = 0, version = 0;
+  if (!object.openForReading(path_, &name, &type, &version, &err)) {
+    pages_.push_back(Page{"", nullptr, {}, "Cannot open " + path_ + "\n" + err});
+    return true;
+  }
+  bool has = false;
+  if (!readHeading(object, &heading_, &has, &err) || !has) heading_ = typeName_ + " " + name_;
+  std::vector<PageOrderEntry> order;
+  if (!readPageOrder(object, type, &order, &err)) order.clear();
+  for (const PageOrderEntry& entry : order) {
+    Page page{entry.name, std::make_unique<SDLSymbolNode>(kSymbolPageRoot, 0, false), {}, ""};
+    PageSymbolReader reader(object, page.root.get(), &page.info);
+    bool missing = false;
+    std::string why;
+    if (!reader.readPage(entry.name, &missing, &why)) page.problem = missing ? "" : why;
+    pages_.push_back(std::move(page));
+  }
+  if (pages_.empty()) pages_.push_back(Page{"", nullptr, {}, ""});
+  std::string ignored;
+  (void)object.close(&ignored);
+  return true;
+}
+
+void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintArea& area) {
+  const Page& page = pages_[static_cast<std::size_t>(index)];
+  int titleSize = std::min(area.textHeight * 3 / 2, kTitleBand - 10);
+  out.setPen(Pen{2, kBlack, 0});
+  out.setFont(FontSpec{"Helvetica-Bold", titleSize});
+  std::string title = heading_.empty() ? name_ : heading_;
+  int titleY = area.height - titleSize;
+  out.text(0, titleY, title,
+           PrintRect{0, titleY - titleSize / 2, area.width * 2 / 3, titleSize * 2});
+  std::string number =
+      page.name + " " + std::to_string(index + 1) + "(" + std::to_string(pageCount()) + ")";
+  int nw = out.textWidth(number);
+  out.text(area.width - nw, titleY, number,
+           PrintRect{area.width * 2 / 3, titleY - titleSize / 2, area.width / 3, titleSize * 2});
+  int frameHeight = area.height - kTitleBand;
+  PrintRect frame{0, 0, area.width, frameHeight};
+  out.rectangle(frame, FillMode::kOutline, kWhite);
+  out.setFont(FontSpec{area.fontFamily, area.textHeight});
+  if (!page.problem.empty() || !page.root) {
+    out.text(50, frameHeight - area.textHeight * 2, page.problem,
+             PrintRect{0, 0, area.width, frameHeight});
+    return;
+  }
+  // The page's extent: its drawing area when it names one, else what its symbols cover.
+  int pw = 0, ph = 0;
+  if (page.info.value7 && page.info.value7->first > 0 && page.info.value7->second > 0) {
+    pw = page.info.value7->first;
+    ph = page.info.value7->second;
+  }
+  std::vector<std::pair<const SDLSymbolNode*, PrintRect>> placed;
+  int nextX = 100, nextY = 100;
+  page.root->visitDescendants([&](const SDLSymbolNode& s) {
+    PrintRect r;
+    if (!symbolGeometry(s, &r)) {
+      if (s.text().empty() && shapeOfSymbol(s.kind()) == SymbolShape::kLine) return;
+      r = PrintRect{nextX, nextY, 400, 200};  // no position: a row of its own
+      nextY += 300;
+    }
+    placed.emplace_back(&s, r);
+    pw = std::max(pw, r.x + r.width + 100);
+    ph = std::max(ph, r.y + r.height + 100);
+  });
+  pw = std::max(pw, 1);
+  ph = std::max(ph, 1);
+  Mapping m;
+  double fit =
+      std::min(static_cast<double>(area.width) / pw, static_cast<double>(frameHeight) / ph);
+  // A percentage smaller than the page's fit prints smaller; nothing is printed beyond the
+  // paper, since the pages of a diagram are not split over sheets here.
+  m.scale = area.scalePercent > 0 ? std::min(area.scalePercent / 100.0, fit) : fit;
+  m.top = frameHeight;
+  int symbolFont = std::max(static_cast<int>(area.textHeight * std::min(m.scale * 2.5, 1.0)), 12);
+  out.setFont(FontSpec{area.fontFamily, symbolFont});
+  for (const auto& [s, r] : placed) {
+    SymbolShape shape = shapeOfSymbol(s->kind());
+    if (shape == SymbolShape::kLine) {
+      drawPolyline(out, *s, m);
+      continue;
+    }
+    PrintRect box{m.x(r.x), m.y(r.y + r.height), std::max(m.len(r.width), 1),
+                  std::max(m.len(r.height), 1)};
+    drawShape(out, shape, box);
+    if (shape == SymbolShape::kComment) box.x += box.height / 8;
+    drawSymbolText(out, s->text(), box, shape);
+  }
+}
+
+}  // namespace krv

@@ -1,0 +1,60 @@
+#include "print/PrintCommand.h"
+
+#include "print/PrintReporter.h"
+#include "print/TrellisorPrintDriver.h"
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+namespace {
+
+// Progress goes to the log a line at a time, pages only at debug level.
+class LogPrintReporter final : public PrintReporter {
+ public:
+  explicit LogPrintReporter(KWOutputStream& log) : log_(log) {}
+  void status(const std::string& text) override { log_.print(text + "\n", kLogInfo); }
+  void progress(const std::string& text) override { log_.print(text + "\n", kLogDebug); }
+
+ private:
+  KWOutputStream& log_;
+};
+
+}  // namespace
+
+int runPrintCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutputStream& err) {
+  if (cmd.systemFile.empty()) {
+    err.print("-print: no system file given\n", kLogError);
+    return 0;
+  }
+  CurrentSystem& current = CurrentSystem::instance();
+  current.setLog(&log);
+  std::string reason;
+  if (!current.openSystem(cmd.systemFile, false, &reason)) {
+    err.print(reason + "\n", kLogError);
+    return 0;
+  }
+  SystemPrintSelection selection;
+  if (!cmd.options.selectText.empty()) {
+    selection.selected = findSelectedNode(current.system(), cmd.options.selectText);
+    selection.recursive = cmd.options.recursive;
+    selection.tree = false;
+    if (!selection.selected) {
+      err.print("-select: no document named " + cmd.options.selectText + "\n", kLogError);
+      return 0;
+    }
+  }
+  // The persistent options name a header or footer file only to have it used.
+  PrintOptions options = current.options().print;
+  options.HeaderFileOn = options.HeaderFileOn || !options.HeaderFile.empty();
+  options.FooterFileOn = options.FooterFileOn || !options.FooterFile.empty();
+  PrintItems items = TrellisorPrintDriver::itemsFor(current.system(), selection, options);
+  TrellisorPrintDriver driver(options);
+  LogPrintReporter reporter(log);
+  if (!driver.run(items, reporter, &reason)) {
+    err.print(reason + "\n", kLogError);
+    return 0;
+  }
+  return 2;
+}
+
+}  // namespace krv

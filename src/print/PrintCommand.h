@@ -1,0 +1,15 @@
+// The batch print: opens a system and prints the selection given on the command line (or the
+// whole system) with the system's print options.
+#pragma once
+
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/OutputStreams.h"
+
+namespace krv {
+
+// Returns the status to quit with: 2 when printed, 0 with the message on err otherwise.
+int runPrintCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutputStream& err);
+
+}  // namespace krv

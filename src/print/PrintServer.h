@@ -1,0 +1,41 @@
+// What the driver asks of a printable view: its pages, drawn one by one into a content area,
+// and the field values its headers and footers show.
+#pragma once
+
+#include <string>
+
+#include "print/PrintDrawable.h"
+
+namespace krv {
+
+// The place a page's content goes: origin at the lower left of the content area.
+struct PrintArea {
+  int width = 0, height = 0;  // tenths of mm
+  int scalePercent = 100;     // 0 fits the page
+  std::string fontFamily = "Times";
+  int textHeight = 35;  // tenths of mm
+  bool blackAndWhite = false;
+};
+
+class PrintServer {
+ public:
+  virtual ~PrintServer() = default;
+  // The item's name in the progress box, the table of contents and file names.
+  virtual std::string itemName() const = 0;
+  // Prepares the pages for area; false with *err when the item cannot be read.
+  [[nodiscard]] virtual bool paginate(const PrintArea& area, std::string* err) = 0;
+  virtual int pageCount() const = 0;
+  virtual void printPage(PrintDrawable& out, int index, const PrintArea& area) = 0;
+  // Header and footer fields of the item.
+  virtual std::string diagramType() const { return {}; }
+  virtual std::string fileName() const { return {}; }
+  virtual std::string pageName(int /*index*/) const { return {}; }
+  // Tree level of the item, for chapter numbering; 0 at a root.
+  virtual int treeLevel() const { return 0; }
+
+  // The ruler above a text view and its text; views that print these override them.
+  [[nodiscard]] virtual bool PrintTopRuler(PrintDrawable& out, std::string* err);
+  [[nodiscard]] virtual bool PrintText(PrintDrawable& out, std::string* err);
+};
+
+}  // namespace krv

@@ -1,0 +1,169 @@
+// "trellisor -nographics -print": the example system printed whole without a display, as a
+// user or a CI job runs it, and the job's refusals as the command line reports them.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "print/Ghostscript.h"
+#include "print/PngImage.h"
+#include "support/Programs.h"
+#include "support/TestFiles.h"
+
+namespace krv {
+namespace {
+
+using test::ScratchDir;
+
+// A copy of the example system whose [PRINTOPTIONS] start with lines.
+std::string demoWithPrintOptions(const ScratchDir& dir, const std::string& lines) {
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", dir.path,
+                        std::filesystem::copy_options::recursive);
+  std::string krv = test::readText(dir.file("demo.krv"));
+  std::size_t at = krv.find("[PRINTOPTIONS]\n");
+  krv.insert(at + 15, lines);
+  test::writeText(dir.file("demo.krv"), krv);
+  return dir.file("demo.krv");
+}
+
+std::vector<std::string> matches(const std::string& text, const std::string& pattern) {
+  std::vector<std::string> out;
+  std::regex re(pattern);
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+       ++it)
+    out.push_back(it->str(1));
+  return out;
+}
+
+std::string artefactDir() {
+  std::string dir = KRV_BINARY_DIR "/print-artefacts";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(PrintCommand, TheWholeExampleSystemToOnePostScriptFile) {
+  ScratchDir dir;
+  std::string system = demoWithPrintOptions(dir, "PrintToFile=True\nPrinterFile=demo.ps\n");
+  test::ProgramRun run = test::runTrellisor(dir.path, "-print demo.krv");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::string ps = test::readText(dir.file("demo.ps"));
+  ASSERT_FALSE(ps.empty()) << run.out << run.err;
+
+  // Every page is closed, and the trailer counts what was written.
+  std::vector<std::string> begun = matches(ps, "%%Page: (\"[^\"]*\" [0-9]+)\n");
+  EXPECT_EQ(begun, matches(ps, "%%EndPage: (\"[^\"]*\" [0-9]+)\n"));
+  EXPECT_EQ(matches(ps, "%%Pages: ([0-9]+)\n"),
+            std::vector<std::string>{std::to_string(begun.size())});
+  // The tree, two text documents and the pages of eleven diagrams.
+  EXPECT_GE(begun.size(), 16u);
+
+  std::string pattern = dir.file("demo-%d.png");
+  test::GsRun gs = test::renderPng(dir.file("demo.ps"), pattern, 40);
+  EXPECT_EQ(gs.exitCode, 0) << gs.out;
+  EXPECT_EQ(gs.out, "");
+  std::string shown = test::shownText(dir.file("demo.ps"));
+  for (const char* text : {
+           "Design", "Controller", "ctrl.sbk", "Tool set home",  // the tree
+           "Demo system: design notes",                          // notes.txt
+           // Symbol texts wrap inside their symbols.
+           "system Demo", "Ctrl drives the",         // demo.ssy, Structure
+           "signal Start,", "Result(Integer);",      // demo.ssy, Signals
+           "Controller(1,", "Compute", "Reader(1,",  // block references
+           "fpar in value",                          // compute.spd
+           "msc Startup",                            // a page without symbols
+       })
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+
+  // Pictures of the tree, a diagram and a text page stay for a reader of the build.
+  std::string keep = artefactDir();
+  for (int page : {1, 2, 4}) {
+    std::string png = dir.file("demo-" + std::to_string(page) + ".png");
+    ASSERT_TRUE(std::filesystem::exists(png)) << png;
+    std::filesystem::copy_file(png, keep + "/demo-page-" + std::to_string(page) + ".png",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  std::filesystem::copy_file(dir.file("demo.ps"), keep + "/demo.ps",
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(PrintCommand, TheTreePageMatchesItsReferencePicture) {
+  ScratchDir dir;
+  demoWithPrintOptions(dir, "PrintToFile=True\nPrinterFile=tree.ps\n");
+  test::ProgramRun run = test::runTrellisor(dir.path, "-print demo.krv");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  test::GsRun gs = test::runGs("-sDEVICE=png16m -r40 -dFirstPage=1 -dLastPage=1 -sOutputFile=" +
+                               test::q(dir.file("tree.png")) + " " + test::q(dir.file("tree.ps")));
+  ASSERT_EQ(gs.out, "");
+  test::RgbImage page, reference;
+  ASSERT_TRUE(test::readPng(dir.file("tree.png"), &page));
+  std::filesystem::copy_file(dir.file("tree.png"), artefactDir() + "/tree-page.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(test::readPng(KRV_SOURCE_DIR "/tests/print/reference/demo-tree.png", &reference));
+  EXPECT_GT(test::inkedShare(page), 0.01) << "the page shows the tree";
+  // Anti-aliasing may differ between Ghostscript versions by a few grey levels at edges.
+  EXPECT_LT(test::differingShare(page, reference, 96), 0.004);
+}
+
+TEST(PrintCommand, SelectionAndRefusals) {
+  struct Case {
+    const char* what;
+    std::string options;
+    std::string args;
+    int exitCode;
+    std::string err;     // standard error holds this
+    std::string shown;   // the printed file shows this
+    std::string absent;  // and not this
+  } cases[] = {
+      {"one text document", "PrintToFile=True\nPrinterFile=out.ps\n",
+       "-print demo.krv -select Notes", 0, "", "Demo system: design notes", "Tool set home"},
+      {"a chapter and below", "PrintToFile=True\nPrinterFile=out.ps\nPrintChapter=True\n",
+       "-print demo.krv -recursive -select Documents", 0, "", "#define DEMO_H", "system Demo"},
+      {"a path of names", "PrintToFile=True\nPrinterFile=out.ps\n",
+       "-print demo.krv -select 'Design/Demo/Ctrl'", 0, "", "Controller(1,", "Reader(1,"},
+      {"no such node", "PrintToFile=True\nPrinterFile=out.ps\n", "-print demo.krv -select Nobody",
+       1, "-select: no document named Nobody", "", ""},
+      {"margins", "PrintToFile=True\nPrinterFile=out.ps\nMarginUpper=150\nMarginLower=150\n",
+       "-print demo.krv", 1, "Sum of upper and lower margins\nshould be less than the paper height",
+       "", ""},
+      {"no file", "PrintToFile=True\nPrinterFile=\n", "-print demo.krv", 1,
+       "Must supply destination filename", "", ""},
+      {"EPS of the whole system", "PrintToFile=True\nPrinterFile=out.eps\nDestinationFormat=1\n",
+       "-print demo.krv", 1, "Select exactly one item for EPS printout", "", ""},
+      {"EPS of one diagram", "PrintToFile=True\nPrinterFile=out.ps\nDestinationFormat=1\n",
+       "-print demo.krv -select Ctrl", 0, "", "Controller(1,", ""},
+      {"header and footer",
+       "PrintToFile=True\nPrinterFile=out.ps\nHeaderFile=head.hf\nFooterFile=foot.hf\n",
+       "-print demo.krv -select Notes", 0, "", "Page 1 of 1", ""},
+      {"a header in error", "PrintToFile=True\nPrinterFile=out.ps\nHeaderFile=bad.hf\n",
+       "-print demo.krv -select Notes", 1,
+       "Failed to parse header file:\n'bad.hf'\nbad.hf:Error in line 2: missing coordinates", "",
+       ""},
+      {"printer command", "PrinterCommand=\"cat >out.ps <\"\n", "-print demo.krv -select Notes", 0,
+       "", "Demo system: design notes", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir, c.options);
+    test::writeText(dir.file("head.hf"), "100 5 Page <page> of <totalpages>\nSEPARATOR 0 7 190\n");
+    test::writeText(dir.file("foot.hf"), "0 4 <diagramtype> <diagramname>\n");
+    test::writeText(dir.file("bad.hf"), "0 5 Design\nFRAME 0 0\n");
+    test::ProgramRun run = test::runTrellisor(dir.path, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << c.what << ": " << run.err;
+    std::string out =
+        dir.file(c.options.find("out.eps") != std::string::npos ? "out.eps" : "out.ps");
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(std::filesystem::exists(out)) << c.what;
+      continue;
+    }
+    test::GsRun gs = test::renderPng(out, out + "-%d.png", 20);
+    EXPECT_EQ(gs.out, "") << c.what;
+    std::string shown = test::shownText(out);
+    EXPECT_NE(shown.find(c.shown), std::string::npos) << c.what << ": " << shown;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(shown.find(c.absent), std::string::npos) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace krv
