@@ -2,6 +2,7 @@
 // user or a CI job runs it, and the job's refusals as the command line reports them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "print/Ghostscript.h"
@@ -53,6 +54,17 @@ TEST(PrintCommand, TheWholeExampleSystemToOnePostScriptFile) {
   EXPECT_EQ(begun, matches(ps, "%%EndPage: (\"[^\"]*\" [0-9]+)\n"));
   EXPECT_EQ(matches(ps, "%%Pages: ([0-9]+)\n"),
             std::vector<std::string>{std::to_string(begun.size())});
+  // The trailer names every font the pages set, and no other.
+  std::vector<std::string> set = matches(ps, "\n/([A-Za-z-]+) /[A-Za-z-]+ISO FindISOFont ");
+  std::sort(set.begin(), set.end());
+  set.erase(std::unique(set.begin(), set.end()), set.end());
+  std::vector<std::string> trailer =
+      matches(ps, "%%Trailer\n(?:.*\n)*%%DocumentNeededResources: font((?: [A-Za-z-]+)*)\n");
+  ASSERT_EQ(trailer.size(), 1u);
+  std::vector<std::string> named = matches(trailer[0] + " ", " ([A-Za-z-]+)(?= )");
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, set);
+  EXPECT_EQ(set, (std::vector<std::string>{"Courier", "Helvetica-Bold", "Times-Roman"}));
   // The tree, two text documents and the pages of eleven diagrams.
   EXPECT_GE(begun.size(), 16u);
 

@@ -2,6 +2,7 @@
 // files, aborting, and the printer command.
 #include <gtest/gtest.h>
 
+#include "app/Preferences.h"
 #include "print/Ghostscript.h"
 #include "print/PrintDriver.h"
 #include "print/PrintTexts.h"
@@ -345,6 +346,29 @@ TEST(PrintDriver, PrinterCommandGetsTheOutputAsAQuotedFile) {
   EXPECT_FALSE(failing.run(again, r, &err));
   EXPECT_EQ(err.rfind("Could not execute command\nexit 3; ", 0), 0u) << err;
   EXPECT_NE(err.find("\nexit status 3"), std::string::npos) << err;
+}
+
+TEST(PrintDriver, PrinterFormatsOfOtherInstallationsPrintPostScriptToThePrinterCommand) {
+  ScratchDir dir;
+  Preferences::load();
+  ASSERT_TRUE(Preferences::load().set("Print*PrinterCommand",
+                                      "cat >" + test::q(dir.file("printer.ps")) + " <", 1));
+  for (int code : {9, 10, 11}) {
+    std::filesystem::remove(dir.file("printer.ps"));
+    PrintOptions o = toFile(dir.file("file.ps"));  // the file is not taken for these formats
+    o.DestinationFormat = code;
+    o.Execute = "false";
+    PrintItems items = itemsOf({{"Demo", 1}});
+    PrintDriver driver(o);
+    Recorder r;
+    std::string err;
+    ASSERT_TRUE(driver.run(items, r, &err)) << code << ": " << err;
+    EXPECT_EQ(driver.options().DestinationFormat, kFormatPostScript);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("file.ps"))) << code;
+    std::string ps = test::readText(dir.file("printer.ps"));
+    EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u) << code;
+  }
+  Preferences::reset();
 }
 
 TEST(PrintServer, ViewsWithoutRulerOrTextSayTheyLackThem) {
