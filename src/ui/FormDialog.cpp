@@ -74,6 +74,12 @@ void pressed(Widget, XtPointer data, XtPointer) {
 
 void closed(Widget, XtPointer data, XtPointer) { static_cast<Filling*>(data)->done = true; }
 
+// Once the dialog is up the keys go to its first field (the message box would give them to its
+// default button).
+void mapped(Widget, XtPointer data, XtPointer) {
+  (void)XmProcessTraversal(static_cast<Widget>(data), XmTRAVERSE_CURRENT);
+}
+
 void browse(Widget, XtPointer data, XtPointer) {
   auto* b = static_cast<BrowseData*>(data);
   Filling& f = *b->filling;
@@ -193,7 +199,10 @@ std::optional<Form> fillFormDialog(Widget parent, const Form& form, int* button)
     if (f.form.fields[i].kind == FormField::Kind::kText) first = f.widgets[i];
   for (size_t i = 0; i < f.widgets.size() && !first; ++i)
     if (f.widgets[i] && XtIsSensitive(f.widgets[i])) first = f.widgets[i];
-  if (first) XtVaSetValues(box, XmNinitialFocus, first, nullptr);
+  if (first) {
+    XtVaSetValues(box, XmNinitialFocus, first, nullptr);
+    XtAddCallback(box, XmNmapCallback, mapped, first);
+  }
   XtManageChild(box);
   waitFor(parent, f.done);
   XtRemoveAllCallbacks(XtParent(box), XmNpopdownCallback);

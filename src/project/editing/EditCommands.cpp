@@ -137,7 +137,7 @@ void addStructureCommands(CommandRegistry& r, CurrentSystem& current) {
                  },
                  withFile));
   replace(r, editCommand(
-                 "disconnect", "&Disconnect...\tCtrl+R",
+                 "disconnect", "&Disconnect...",
                  [&current](const CommandContext& c) {
                    OFileNode* node = fileNode(c.node);
                    int button = -1;
@@ -292,16 +292,6 @@ void addEditMenus(CommandRegistry& r) {
                        [id](const MenuItem& m) { return m.command == id; }))
         items.push_back({id});
     r.setPopup(kind, std::move(items));
-  }
-  std::vector<QuickButton> buttons = r.quickButtons();
-  auto after = std::find_if(buttons.begin(), buttons.end(),
-                            [](const QuickButton& b) { return b.name == "QBAddExisting"; });
-  if (after != buttons.end() &&
-      std::none_of(buttons.begin(), buttons.end(),
-                   [](const QuickButton& b) { return b.name == "QBMoveUp"; })) {
-    buttons.insert(after + 1,
-                   {{"QBMoveUp", "Move Up", "moveUp"}, {"QBMoveDown", "Move Down", "moveDown"}});
-    r.setQuickButtons(std::move(buttons));
   }
 }
 

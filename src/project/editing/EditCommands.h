@@ -1,5 +1,6 @@
-// The Edit menu: its commands, the edit entries of the pop-up menus and the quick buttons of the
-// structure edits. Each command gathers its inputs in a form and hands them to StructureEditor.
+// The Edit menu: its commands and the edit entries of the pop-up menus; the Add New and Add
+// Existing quick buttons run its commands. Each command gathers its inputs in a form and hands them
+// to StructureEditor.
 #pragma once
 
 #include <span>
@@ -11,7 +12,7 @@
 namespace krv {
 
 // Registers the edit commands (replacing the entries that stood for them until now), fills the
-// Edit menu and adds the edit entries to the pop-up menus and quick buttons.
+// Edit menu and adds the edit entries to the pop-up menus.
 void installEditCommands(CommandRegistry& registry, CurrentSystem& current);
 
 // The forms of the edit dialogs, filled in with what the node offers; the commands read them
