@@ -12,6 +12,7 @@
 #include "project/ProjectTestUtil.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/StructureEditor.h"
+#include "project/requests/EditRequests.h"
 #include "support/ScriptedUserInterface.h"
 
 namespace krv {
@@ -498,6 +499,42 @@ TEST(GroupFile, ChosenFileIsWrittenWithTheSystemAndAnExistingOneAsksFirst) {
   EXPECT_EQ(d.ui.asked[0].text,
             "CM Group file " + d.dir.file("io.krg") + "\nalready exists. Continue anyway?");
   EXPECT_EQ(snapshot(d.current), saved);
+}
+
+// What another tool gets back from the two add-existing requests, and what they add.
+TEST(EditRequests, AddExistingBelowADocumentOrAsRoots) {
+  Demo d;
+  fs::create_directories(d.dir.file("more/deeper"));
+  test::writeDiagram(d.dir.file("more/spare.spr"), "Spare", 5);
+  test::writeDiagram(d.dir.file("more/deeper/inner.spd"), "Inner", 6);
+  test::writeText(d.dir.file("data.xyz"), "x\n");
+  ServiceRequestTable table;
+  installEditRequests(table, d.current);
+  auto serve = [&](int number, const std::string& body) {
+    return table.find(number)->handler(ServiceRequest{number, 7, body}).body();
+  };
+  const struct {
+    int number;
+    std::string body;
+    std::string reply;  // a reply starting so
+  } cases[] = {
+      {5128, "more/spare.spr IO 0 0", "0 1 "},
+      {5128, "data.xyz \"\" 0 0", "2 \"Could not add the file since the Add Existing\n"},
+      {5128, "more/spare.spr Nowhere 0 0", "2 \"No document Nowhere in the system\" "},
+      {5128, "more/spare.spr IO 0", "2 \"Bad parameters\n"},
+      {5157, "more " + d.dir.file("util.sun") + " 1", "0 1 "},  // below Util, named by its file
+      {5157, "gone.spr \"\" 0", "2 \"Error when checking file\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(serve(c.number, c.body).starts_with(c.reply))
+        << c.number << " " << c.body << ": " << serve(c.number, c.body);
+  EXPECT_EQ(d.childNames("IO"), (std::vector<std::string>{"Reader", "Spare"}));
+  EXPECT_EQ(d.childNames("Util"), (std::vector<std::string>{"Worker", "Spare", "Inner"}));
+  for (int number : {5128, 5157}) EXPECT_FALSE(table.allowedWhileBusy(number));
+  d.current.guard().setViewer(true);
+  std::string before = snapshot(d.current);
+  EXPECT_TRUE(serve(5128, "more/spare.spr IO 0 0").starts_with("2 ")) << "a viewer adds nothing";
+  EXPECT_EQ(snapshot(d.current), before);
 }
 
 // A long random run of edits, undone step by step back to the start and redone to the end: every
