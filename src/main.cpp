@@ -11,6 +11,9 @@
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
+#include "project/editing/EditCommands.h"
+#include "project/editing/MoveFileCommand.h"
+#include "project/requests/EditRequests.h"
 #include "project/requests/OptionsRequests.h"
 #include "project/requests/SystemRequests.h"
 
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   });
   krv::installSystemRequests(requests, krv::CurrentSystem::instance());
   krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
+  krv::installEditRequests(requests, krv::CurrentSystem::instance());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
@@ -54,8 +58,15 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runPrintCommand(cmd, log, err);
                     });
+  app.registerBatch(
+      krv::BatchCommand::kMoveFile, [](krv::Application&, const krv::CommandLineResult& cmd) {
+        krv::ConsoleOutputStream log;
+        krv::ConsoleErrorStream err(krv::kLogWarning);
+        return krv::runMoveFileCommand(cmd.moveFrom, cmd.moveTo, cmd.systemFile, log, err);
+      });
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
+  krv::installEditCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance());
   krv::PrintDialogHost* printHost = nullptr;
 #ifdef KRV_HAVE_UI
   printHost = &krv::motifPrintHost();

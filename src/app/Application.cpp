@@ -87,6 +87,7 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.changeCase) return runOne(BatchCommand::kChangeCase, "-changecase", cmd);
   if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
   if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
+  if (cmd.moveFile) return runOne(BatchCommand::kMoveFile, "-mv", cmd);
   if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
     return runOne(BatchCommand::kCompare,
                   o.diff                 ? "-diff"
@@ -111,7 +112,7 @@ namespace {
 bool changesSystem(const CommandLineResult& cmd) {
   const CommandLineOptions& o = cmd.options;
   return o.rstate || o.idSector || o.changeCase || o.checkAndFixDiagrams || cmd.resave ||
-         cmd.update || o.mergeTo || cmd.analyse || cmd.make;
+         cmd.moveFile || cmd.update || o.mergeTo || cmd.analyse || cmd.make;
 }
 }  // namespace
 

@@ -20,6 +20,7 @@ enum class BatchCommand {
   kChangeCase,
   kFiles,
   kResave,
+  kMoveFile,
   kCompare,
   kCheckDiagrams,
   kAnalyse,

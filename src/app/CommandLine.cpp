@@ -204,6 +204,13 @@ const OptionSpec kOptions[] = {
      "SYSTEM.krv",
      "open the system and save it in the current format",
      [](const std::string&, ArgReader&, R& res) { return res.resave = true; }},
+    {{"-mv"},
+     "OLD NEW SYSTEM.krv",
+     "rename or move a document's file and mend every reference to it",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.moveFile = true;
+       return takeRequired(r, &res.moveFrom) && takeRequired(r, &res.moveTo);
+     }},
     {{"-pack"},
      "[ARCHIVE]",
      "pack the system with its files into an archive",

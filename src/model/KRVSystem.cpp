@@ -1,5 +1,7 @@
 #include "model/KRVSystem.h"
 
+#include <algorithm>
+
 #include "app/AtomicFile.h"
 #include "model/SystemPaths.h"
 
@@ -48,6 +50,14 @@ KRVNode* KRVSystem::addRoot(std::unique_ptr<KRVNode> root, RootPlacement placeme
     }
   }
   roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(at), std::move(root));
+  if (displays_) raw->attachDisplay(displays_(*raw));
+  return raw;
+}
+
+KRVNode* KRVSystem::insertRoot(std::unique_ptr<KRVNode> root, size_t index) {
+  KRVNode* raw = root.get();
+  index = std::min(index, roots_.size());
+  roots_.insert(roots_.begin() + static_cast<std::ptrdiff_t>(index), std::move(root));
   if (displays_) raw->attachDisplay(displays_(*raw));
   return raw;
 }

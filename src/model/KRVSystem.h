@@ -32,6 +32,8 @@ class KRVSystem {
   const std::vector<std::unique_ptr<KRVNode>>& roots() const { return roots_; }
   KRVNode* addRoot(std::unique_ptr<KRVNode> root, RootPlacement placement = RootPlacement::kAppend);
   std::unique_ptr<KRVNode> removeRoot(KRVNode& root);
+  // Puts root at index of the list of roots (at the end when index is past it).
+  KRVNode* insertRoot(std::unique_ptr<KRVNode> root, size_t index);
   // Takes node (a root or any node below one) out of the forest. Whoever takes nodes out goes
   // through here or removeRoot, so that the selection never points at a node that has left.
   std::unique_ptr<KRVNode> detachNode(KRVNode& node);

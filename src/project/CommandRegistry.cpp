@@ -96,8 +96,12 @@ void CommandRegistry::setPopup(PopupKind kind, std::vector<MenuItem> items) {
 }
 
 const std::vector<MenuItem>& CommandRegistry::popup(const KRVNode& node) const {
+  return popupItems(node.isFileNode() ? PopupKind::kDocument : PopupKind::kOther);
+}
+
+const std::vector<MenuItem>& CommandRegistry::popupItems(PopupKind kind) const {
   static const std::vector<MenuItem> kNone;
-  auto it = popups_.find(node.isFileNode() ? PopupKind::kDocument : PopupKind::kOther);
+  auto it = popups_.find(kind);
   return it == popups_.end() ? kNone : it->second;
 }
 
@@ -156,6 +160,7 @@ MenuLabel parseMenuLabel(std::string_view label) {
     accel = accel.substr(plus + 1);
   }
   std::string key(accel);
+  if (key == "Del") key = "Delete";  // the keysym's own name
   if (key.size() == 1) key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
   out.accelerator = modifiers + "<Key>" + key;
   return out;

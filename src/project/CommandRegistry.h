@@ -99,6 +99,7 @@ class CommandRegistry {
   const std::vector<Menu>& menus() const { return menus_; }
   void setPopup(PopupKind kind, std::vector<MenuItem> items);
   const std::vector<MenuItem>& popup(const KRVNode& node) const;
+  const std::vector<MenuItem>& popupItems(PopupKind kind) const;
   void setQuickButtons(std::vector<QuickButton> buttons);
   const std::vector<QuickButton>& quickButtons() const { return quickButtons_; }
 

@@ -53,6 +53,7 @@ void CurrentSystem::showStatus(std::string_view text) {
 }
 
 void CurrentSystem::resetContents() {
+  edits_.clear();
   system_->clear();
   system_->drives().clear();
   system_->keptSections().clear();

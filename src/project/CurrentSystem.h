@@ -18,6 +18,7 @@
 #include "project/SystemTexts.h"
 #include "project/UserInterface.h"
 #include "project/WindowState.h"
+#include "project/editing/EditHistory.h"
 
 namespace krv {
 
@@ -44,6 +45,9 @@ class CurrentSystem {
   // What an archive of the system takes along; not stored in the system file.
   PackOptions& packOptions() { return pack_; }
   LinkModel& links() { return *links_; }
+
+  // The structure edits that Undo and Redo step through; forgotten by open and new.
+  EditHistory& edits() { return edits_; }
 
   // Viewer mode and another tool's lock.
   ChangeGuard& guard() { return guard_; }
@@ -123,6 +127,7 @@ class CurrentSystem {
   std::shared_ptr<LinksSection> linksSection_;
   PackOptions pack_;
   ChangeGuard guard_;
+  EditHistory edits_;
   FileHistory history_;
   bool historyLoaded_ = false;
   bool historyChanged_ = false;

@@ -8,8 +8,11 @@ HeadlessAnswer headlessAnswer(QuestionId id) {
     case QuestionId::kOverwrite:
     case QuestionId::kSaveForViewing:
       return {0, {}};
-    // Directories are made only on a person's word.
+    // Directories are made, warnings overruled and files deleted only on a person's word.
     case QuestionId::kCreateDirectories:
+    case QuestionId::kConnectAnyway:
+    case QuestionId::kDeleteFile:
+    case QuestionId::kGroupFileExists:
       return {-1, {}};
     // Unsaved changes are neither saved nor dropped behind the user's back.
     case QuestionId::kSaveBeforeOpen:

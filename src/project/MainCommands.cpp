@@ -163,6 +163,7 @@ void addMenus(CommandRegistry& r) {
   r.setMenu({"&File",
              "file",
              {{"new"}, {"open"}, {"save"}, {"saveAs"}, {"saveForViewing"}, kSeparator, {"exit"}}});
+  r.setMenu({"&Edit", "edit", {}});  // filled by the structure edits
   r.setMenu({"&View",
              "view",
              {{"expand"},

@@ -44,6 +44,11 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
               std::string(texts::kSaveForViewingQuestion),
               {"Continue", cancel},
               id};
+    // Asked by the structure edits with their own texts.
+    case QuestionId::kConnectAnyway:
+    case QuestionId::kDeleteFile:
+    case QuestionId::kGroupFileExists:
+      break;
   }
   return {{}, {}, {}, id};
 }

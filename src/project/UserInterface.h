@@ -21,6 +21,9 @@ enum class QuestionId {
   kSaveBeforeNew,      // ... before a new system replaces this one
   kSaveBeforeExit,     // ... before Trellisor ends
   kSaveForViewing,     // some documents may not convert: go on?
+  kConnectAnyway,      // the file to connect gave a warning
+  kDeleteFile,         // a structure edit is to delete a file, which Undo cannot bring back
+  kGroupFileExists,    // the group file chosen for a subtree exists already
 };
 
 // A question: the title of its dialog, the text, the labels of its buttons and its id. The first
@@ -34,6 +37,27 @@ struct Question {
 };
 
 enum class Answer { kYes, kNo, kCancel };
+
+// A dialog that gathers the inputs of an operation: a text, then fields, then buttons.
+struct FormField {
+  enum class Kind { kText, kToggle, kChoice };
+  Kind kind = Kind::kText;
+  std::string label;
+  std::string text;                  // kText: the value
+  bool on = false;                   // kToggle: the state
+  bool enabled = true;               // insensitive when false
+  std::vector<std::string> choices;  // kChoice: the choices ...
+  int chosen = 0;                    // ... and the one chosen
+  bool fileName = false;             // kText: a file name; the dialog offers to browse
+};
+
+struct Form {
+  std::string title;
+  std::string text;
+  std::vector<FormField> fields;
+  std::vector<std::string> buttons;  // the first one agrees, the last one cancels
+  std::string directory;             // where browsing for a file name starts
+};
 
 // The answer a button index gives; -1 (the dialog closed without a button) cancels.
 Answer answerFor(const Question& question, int button);
@@ -62,6 +86,11 @@ class UserInterface : public WindowStateHooks {
   virtual std::optional<ViewOptions> editViewOptions(const ViewOptions& current) = 0;
   // Shows the application log; an interface without windows has its log on standard error.
   virtual void showLog() {}
+  // The form as the user filled it in and agreed to, with the index of the button chosen
+  // (never the last); nothing when cancelled. Without a person nothing is filled in.
+  virtual std::optional<Form> fillForm(const Form& /*form*/, int* /*button*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace krv

@@ -14,6 +14,7 @@
 #include "app/Preferences.h"
 #include "project/MainCommands.h"
 #include "ui/Dialogs.h"
+#include "ui/FormDialog.h"
 #include "ui/ViewOptionsDialog.h"
 
 namespace krv {
@@ -313,6 +314,10 @@ void MainWindow::endReplaceSystem() {
   tree_->attachAll();
   viewChanged();
   tree_->endUpdate();
+}
+
+std::optional<Form> MainWindow::fillForm(const Form& form, int* button) {
+  return fillFormDialog(shell_, form, button);
 }
 
 std::optional<ViewOptions> MainWindow::editViewOptions(const ViewOptions& current) {

@@ -47,6 +47,7 @@ class MainWindow final : public UserInterface {
   void endReplaceSystem() override;
   std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
   void showLog() override;
+  std::optional<Form> fillForm(const Form& form, int* button) override;
   WindowState currentWindowState() override;
   void moveWindows(const WindowState& state) override;
 

@@ -76,7 +76,7 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   // Closed by its button, opened again by View > Log, the last entry of the View menu.
   gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
   EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
-  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 114 15 click 1");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   gui.shot(win, "04-view-menu");
   gui.xdo("mousemove --window " + win + " " + kViewLog + " click 1");
@@ -93,7 +93,7 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   gui.focus(win);
   gui.keys("ctrl+i");  // 125
   // View > View Options...
-  gui.xdo("mousemove --window " + win + " 70 15 click 1");
+  gui.xdo("mousemove --window " + win + " 114 15 click 1");
   gui.xdo("mousemove --window " + win + " 120 190 click 1");
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
