@@ -1,11 +1,13 @@
 #include "project/AnalyzerScript.h"
 
+#include <charconv>
 #include <vector>
 
 #include "model/LinkPaths.h"
 #include "model/NodeOperations.h"
 #include "model/SystemFileSections.h"
 #include "model/SystemFileWriter.h"
+#include "model/SystemPaths.h"
 #include "options/OptionValues.h"
 
 namespace krv {
@@ -55,7 +57,10 @@ std::string pageName(const OFileNode& node, const KRVNode* next) {
 void kindField(const OFileNode& node, const KRVNode* next, const MakeOptions& make,
                std::string& out) {
   if (carriesDocName(node)) {
-    appendQuoted(out, make.FileNamePrefix + node.docName());
+    if (make.FileNamePrefix.empty())
+      appendQuoted(out, node.docName());
+    else
+      appendQuoted(out, make.FileNamePrefix + node.docName());
     return;
   }
   if (!const_cast<OFileNode&>(node).pageNameField()) {
@@ -76,7 +81,11 @@ void kindField(const OFileNode& node, const KRVNode* next, const MakeOptions& ma
 
 class ObjectWriter {
  public:
-  ObjectWriter(const AnalyzerScriptInput& in, std::string& out) : in_(in), out_(out) {}
+  ObjectWriter(const AnalyzerScriptInput& in, std::string& out)
+      : in_(in),
+        out_(out),
+        base_(in.system->pathBase()),
+        absolute_(in.system->directorySettings().absolutePath) {}
 
   void tree(const KRVNode& top, int level) {
     struct Item {
@@ -103,9 +112,13 @@ class ObjectWriter {
   }
 
   void line(const KRVNode& node, int level, const KRVNode* next) {
+    const OFileNode* file = asFileNode(&node);
+    if (!file && node.kind() != NodeKind::kModule) return;  // no line of its own
     out_.append("Trellisor-Object ");
-    out_.append(std::to_string(level)).push_back(' ');
-    out_.append(std::to_string(node.type())).push_back(' ');
+    appendNumber(level);
+    out_.push_back(' ');
+    appendNumber(node.type());
+    out_.push_back(' ');
     appendQuoted(out_, node.name());
     if (node.kind() == NodeKind::kModule) {
       out_.append(" \"\" 0 0 ");
@@ -113,15 +126,15 @@ class ObjectWriter {
       out_.append(" 0\n");
       return;
     }
-    const auto& file = static_cast<const OFileNode&>(node);
     out_.push_back(' ');
-    appendQuoted(out_, storedFilePath(*in_.system, file.fileName()));
+    appendPath(file->fileName());
     out_.push_back(' ');
-    out_.append(std::to_string(separationMark(node, in_.options->make))).push_back(' ');
-    kindField(file, next, in_.options->make, out_);
+    appendNumber(separationMark(node, in_.options->make));
+    out_.push_back(' ');
+    kindField(*file, next, in_.options->make, out_);
     out_.append(marked(node) ? " 1" : " 0");
-    if (file.hasLinks()) {
-      std::string second = linkList(file, 1);
+    if (file->hasLinks()) {
+      std::string second = linkList(*file, 1);
       if (!second.empty()) {
         out_.push_back(' ');
         appendQuoted(out_, second, true);
@@ -130,8 +143,30 @@ class ObjectWriter {
     out_.push_back('\n');
   }
 
+  // The path as the system file stores it; the base is found once per script, and most
+  // documents lie below it, so their relative path is a tail of the stored one.
+  void appendPath(std::string_view path) {
+    if (path.empty()) {
+      out_.append(kUnconnected);
+    } else if (path[0] == '$' || absolute_) {
+      appendQuoted(out_, path);
+    } else if (base_.size() > 1 && path.size() > base_.size() + 1 && path.starts_with(base_) &&
+               path[base_.size()] == '/') {
+      appendQuoted(out_, path.substr(base_.size() + 1));
+    } else {
+      appendQuoted(out_, makeRelative(path, base_));
+    }
+  }
+  void appendNumber(long long n) {
+    char buf[24];
+    auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+    out_.append(buf, static_cast<size_t>(end - buf));
+  }
+
   const AnalyzerScriptInput& in_;
   std::string& out_;
+  std::string base_;
+  bool absolute_;
 };
 
 void appendRecord(const KRVOptions& record, std::string& out) {
@@ -150,6 +185,7 @@ void WriteAnalyzerScript(const AnalyzerScriptInput& in, std::string& out) {
   const SystemOptions& o = *in.options;
   const bool echo = o.analyze.EchoAnalyzerCommands;
   const bool include = !in.includeFile.empty();
+  out.reserve(out.size() + in.system->sizeHint() + 4096);
   if (echo) out.append("Set-Echo On\n");
   out.append(kSystemTag).append(kVersionText).append("\n");
   out.append("New\n");
