@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "project/requests/RequestContext.h"
 #include "ui/MainWindow.h"
 #include "ui/XtShell.h"
 
@@ -19,6 +20,8 @@ void installMainWindow(Application& app) {
     MainWindow* window = MainWindow::create(shell, CurrentSystem::instance(),
                                             CommandRegistry::instance(), a.appLog());
     window->realize();
+    // Requests that ask, raise or show go through the window from now on.
+    requestContext().window = window;
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;
   });

@@ -20,12 +20,20 @@ class ToolConfig {
   // False with *err ("<file>:<line>: <reason>") on the first bad line.
   [[nodiscard]] bool parse(std::string_view text, std::string_view fileName, std::string* err);
   [[nodiscard]] bool load(const std::string& path, std::string* err);
+  // The configured entry of type. Without a tool table the stand-in programs built beside the
+  // broker play the tools they stand in for; a table given is the whole table.
   const ToolEntry* find(int type) const;
   // The maximum for type; 0 when unlimited or not configured.
   int maxInstances(int type) const;
 
  private:
   std::map<int, ToolEntry> entries_;
+  bool configured_ = false;
+  mutable std::map<int, ToolEntry> standIns_;
 };
+
+// The stand-in program that plays tool type, as a command that runs it from dir; empty when
+// this build has none for it.
+std::string standInCommand(int type, const std::string& dir);
 
 }  // namespace krv
