@@ -54,6 +54,12 @@ TEST(EditorMarks, DirtyMarksTheRowAndSaveClearsIt) {
   EXPECT_TRUE(gui.waitPicture(win, before, "03-saved", true));
   editor.write("quit\n");
   EXPECT_EQ(editor.wait(), 0);
+  // Nothing is unsaved: another tool's SESTOP ends the window's Trellisor.
+  Process stop;
+  ASSERT_TRUE(stop.start({binary("krvmsg"), "send", "trellisor", "SESTOP"}));
+  ASSERT_TRUE(stop.readLine(&line));
+  EXPECT_EQ(line, "0");
+  EXPECT_EQ(gui.waitExit(), 0);
   broker.signal(SIGTERM);
   broker.wait();
 }

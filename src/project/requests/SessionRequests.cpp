@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/Application.h"
+#include "app/StringCatalog.h"
 #include "comm/BodyCodec.h"
 #include "comm/BrokerConnection.h"
 #include "comm/MessageCatalog.h"
@@ -138,6 +139,16 @@ ServiceReply newStart(RequestContext& c, const RequestParams& p) {
   return ServiceReply::ok();
 }
 
+// Ends Trellisor as Exit does: with a window the user is asked about unsaved changes; without
+// one they are never dropped (a run without windows installs its own SESTOP that says so).
+ServiceReply stop(RequestContext& c, const RequestParams&) {
+  if (c.window ? !QuestionDriver(c.current, *c.window).exit() : c.current.isModified())
+    return ServiceReply::failure(formatMessage(4010, "Cannot exit, system modified"));
+  // The reply goes out before the loop sees the quit request.
+  if (KWApp* app = KWApp::instance()) app->quitRequest(1);
+  return ServiceReply::ok();
+}
+
 constexpr std::array<const char*, 4> kSettableKeys = {"ProjectName", "ModuleName", "QPLPortNo",
                                                       "ResetIDs"};
 
@@ -160,6 +171,7 @@ ServiceReply getParameter(RequestContext& c, const RequestParams& p) {
 }
 
 constexpr RequestLayout kSessionRequests[] = {
+    {kSESTOP, "", false, stop},
     {kSEPOPUP, "", true, popUp},
     {kSESAVEALL, "b", false, saveAll},
     {kSEOPENSYSTEM, "sb", false, openSystem},
