@@ -101,6 +101,7 @@ class ServiceRequests : public ::testing::Test {
   test::EnvVar postPort_{"POSTPORT"};
   test::EnvVar rpcTimeout_{"krv_rpctimeout"};
   test::EnvVar display_{"DISPLAY"};
+  test::EnvVar home_{"HOME", dir_};  // the bookmarks and the file history of the runs
   std::unique_ptr<Process> broker_;
   std::vector<std::unique_ptr<Process>> procs_;
 };
@@ -190,6 +191,7 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SESHOWREF", "#KRVREF(SDL,nowhere.ssy) 0 0 0",
        "2 \"Could not show KRV reference:\n#KRVREF(SDL,nowhere.ssy)\"\n"},
       {"SENEWSTART", "0 \"\"", "0\n"},
+      {"SECREATEBOOKMARK", "#KRVREF(SDL,io.sbk) 0", "0\n"},
       // Changes: the system is modified from here on, so it is not replaced unsaved.
       {"SESETTEOPTIONS", "\"a b\" 1 0 1 0 1 0 1", "0\n"},
       {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
@@ -208,6 +210,10 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(send(c.message, c.body).out, c.out) << c.message << " " << c.body;
+  EXPECT_NE(
+      test::readText(dir_ + "/.krvbookmarks")
+          .find("Name=Untitled\nLocation=#KRVREF(SDL,io.sbk)\nSystemfile=" + d + "/demo.krv\n"),
+      std::string::npos);
 }
 
 // A new command line for the running session: the viewer rules decide, in order, before any of

@@ -149,6 +149,18 @@ ServiceReply stop(RequestContext& c, const RequestParams&) {
   return ServiceReply::ok();
 }
 
+// A bookmark on location (a "#KRVREF" reference or an address) in the current system, added to
+// the user's list under the name "Untitled"; the bool is read but no name is asked for.
+ServiceReply createBookmark(RequestContext& c, const RequestParams& p) {
+  BookmarkList list;
+  if (!list.loadBookmarks() && BookmarkList::defaultPath().empty())
+    return ServiceReply::failure("Error saving bookmarks");
+  list.records().push_back({"Untitled", p.text(0), c.current.systemFileName()});
+  std::string title, err;
+  if (!list.saveBookmarks(&title, &err)) return ServiceReply::failure(title + "\n" + err);
+  return ServiceReply::ok();
+}
+
 constexpr std::array<const char*, 4> kSettableKeys = {"ProjectName", "ModuleName", "QPLPortNo",
                                                       "ResetIDs"};
 
@@ -178,6 +190,7 @@ constexpr RequestLayout kSessionRequests[] = {
     {kSENEWSYSTEM, "b", false, newSystem},
     {kSEOPENDIALOGSYSTEM, "b", false, openDialogSystem},
     {kSENEWSTART, "is", false, newStart},
+    {kSECREATEBOOKMARK, "sb", false, createBookmark},
     {kSEVARNESETPARAMETER, "ss", false, setParameter},
     {kSEVARNEGETPARAMETER, "s", false, getParameter},
 };
