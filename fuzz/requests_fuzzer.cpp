@@ -101,11 +101,15 @@ struct Harness {
   }
 
   // Each input starts from the demo as saved, with one editor buffer (id 1) on its top diagram.
+  // The system is read again only when the last input changed or replaced it: reading it is
+  // most of the time an input takes.
   void reset() {
     krv::CurrentSystem& current = krv::CurrentSystem::instance();
-    current.setModified(false);
-    std::string err;
-    (void)current.openSystem(demo, false, &err);
+    if (current.isModified() || current.systemFileName() != demo || current.roots().empty()) {
+      current.setModified(false);
+      std::string err;
+      (void)current.openSystem(demo, false, &err);
+    }
     serve(krv::kSEUNLOADNOTIFY, "1");
     serve(krv::kSELOADNOTIFY,
           "1 " + std::filesystem::path(demo).parent_path().string() + "/demo.ssy 1 Demo");
