@@ -14,7 +14,10 @@
 #include "project/editing/EditCommands.h"
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/EditRequests.h"
+#include "project/requests/BufferRequests.h"
 #include "project/requests/OptionsRequests.h"
+#include "project/requests/SessionRequests.h"
+#include "project/requests/StructureRequests.h"
 #include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
@@ -34,6 +37,11 @@ int main(int argc, char** argv) {
   krv::installSystemRequests(requests, krv::CurrentSystem::instance());
   krv::installOptionsRequests(requests, krv::CurrentSystem::instance());
   krv::installEditRequests(requests, krv::CurrentSystem::instance());
+  krv::installOptionSetters(requests, krv::requestContext());
+  krv::installSessionRequests(requests, krv::requestContext());
+  krv::installStructureRequests(requests, krv::requestContext());
+  krv::installBufferRequests(requests, krv::requestContext());
+  krv::installEditorNotifications(requests, krv::requestContext());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);

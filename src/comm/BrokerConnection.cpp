@@ -437,7 +437,15 @@ void BrokerConnection::handle(const Message& m) {
   if (app_.messageHook(n, sender, body)) return;
   // The application sees every message first; a request it takes is its own to answer.
   if (app_.handleMessage(n, sender, body)) return;
-  if (messageClass(n) == MessageClass::kRequest) serveRequest(n, sender, body);
+  if (messageClass(n) == MessageClass::kRequest) {
+    serveRequest(n, sender, body);
+    return;
+  }
+  // A copy: the handler may replace the table's entries.
+  if (const NotificationHandler* note = requests_.findNotification(n)) {
+    NotificationHandler handler = *note;
+    handler(ServiceRequest{n, sender, body});
+  }
 }
 
 // Exactly one reply: the handler's, or the refusal of a request nobody serves.

@@ -1,5 +1,6 @@
 #include "comm/RequestTable.h"
 
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
 
@@ -7,6 +8,12 @@ namespace krv {
 
 ServiceReply ServiceReply::failure(std::string_view text) {
   ServiceReply r(ReplyStatus::kFailure);
+  r.text_ = text;
+  return r;
+}
+
+ServiceReply ServiceReply::note(std::string_view text) {
+  ServiceReply r(ReplyStatus::kNote);
   r.text_ = text;
   return r;
 }
@@ -114,6 +121,52 @@ bool ParameterReader::end(int expectedCount) {
 
 ServiceReply ParameterReader::badParameters() const {
   return ServiceReply::failure(error_.empty() ? "Bad parameters" : "Bad parameters\n" + error_);
+}
+
+bool decodeParameters(std::string_view layout, std::string_view body, RequestParams* out,
+                      std::string* reason) {
+  ParameterReader in(body);
+  out->values_.clear();
+  out->values_.reserve(layout.size());
+  for (char kind : layout) {
+    RequestParams::Value v;
+    unsigned long long u = 0;
+    bool b = false;
+    bool ok = false;
+    switch (kind) {
+      case 'i':
+        ok = in.readInt(&v.number);
+        break;
+      case 'u':
+        ok = in.readUnsigned(&u);
+        v.number = static_cast<long long>(u);
+        break;
+      case 'b':
+        ok = in.readBool(&b);
+        v.number = b ? 1 : 0;
+        break;
+      case 's':
+        ok = in.readString(&v.text);
+        break;
+      default:
+        assert(false && "unknown parameter kind in a request layout");
+        break;
+    }
+    if (!ok) break;
+    out->values_.push_back(std::move(v));
+  }
+  if (out->values_.size() == layout.size() && in.end(static_cast<int>(layout.size()))) return true;
+  *reason = in.error();
+  return false;
+}
+
+void ServiceRequestTable::addNotification(int number, NotificationHandler handler) {
+  notes_.insert_or_assign(number, std::move(handler));
+}
+
+const NotificationHandler* ServiceRequestTable::findNotification(int number) const {
+  auto it = notes_.find(number);
+  return it == notes_.end() ? nullptr : &it->second;
 }
 
 void ServiceRequestTable::add(RequestEntry entry) {

@@ -26,6 +26,8 @@ class [[nodiscard]] ServiceReply {
   // Status 0; add the result tokens to it.
   static ServiceReply ok() { return ServiceReply(ReplyStatus::kSuccess); }
   static ServiceReply failure(std::string_view text);
+  // Status 3: done, with a note for the requester.
+  static ServiceReply note(std::string_view text);
 
   ServiceReply& add(long long number);
   ServiceReply& add(std::string_view text, bool forceQuotes = false);
@@ -64,7 +66,35 @@ class ParameterReader {
   std::string error_;
 };
 
+// The parameters of one request, decoded by its layout: one letter per parameter, 'i' int,
+// 'u' unsigned, 'b' bool, 's' string ("sb": a string, then a bool).
+class RequestParams {
+ public:
+  long long integer(std::size_t i) const { return values_.at(i).number; }
+  unsigned long long natural(std::size_t i) const {
+    return static_cast<unsigned long long>(values_.at(i).number);
+  }
+  bool flag(std::size_t i) const { return values_.at(i).number != 0; }
+  const std::string& text(std::size_t i) const { return values_.at(i).text; }
+  std::size_t size() const { return values_.size(); }
+
+ private:
+  friend bool decodeParameters(std::string_view, std::string_view, RequestParams*, std::string*);
+  struct Value {
+    long long number = 0;
+    std::string text;
+  };
+  std::vector<Value> values_;
+};
+
+// Reads body by layout. False with the reason (the text that follows "Bad parameters") at the
+// first parameter that is missing or malformed, or when more follow than the layout holds.
+[[nodiscard]] bool decodeParameters(std::string_view layout, std::string_view body,
+                                    RequestParams* out, std::string* reason);
+
 using RequestHandler = std::function<ServiceReply(const ServiceRequest& request)>;
+// A notification acted on: number, sender and body text.
+using NotificationHandler = std::function<void(const ServiceRequest& note)>;
 
 struct RequestEntry {
   int number = 0;
@@ -80,8 +110,13 @@ class ServiceRequestTable {
   const RequestEntry* find(int number) const;
   bool allowedWhileBusy(int number) const;
 
+  // The notifications the application acts on; a later handler for a number replaces one.
+  void addNotification(int number, NotificationHandler handler);
+  const NotificationHandler* findNotification(int number) const;
+
  private:
   std::map<int, RequestEntry> entries_;
+  std::map<int, NotificationHandler> notes_;
 };
 
 }  // namespace krv

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "project/requests/RequestContext.h"
 #include "ui/AnalyzerWindows.h"
 #include "ui/MainWindow.h"
 #include "ui/XtShell.h"
@@ -21,6 +22,8 @@ void installMainWindow(Application& app) {
                                             CommandRegistry::instance(), a.appLog());
     installAnalyzerWindows(a, shell, *window);
     window->realize();
+    // Requests that ask, raise or show go through the window from now on.
+    requestContext().window = window;
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;
   });

@@ -76,7 +76,20 @@ void GraphicTreeDisplay::destroyRow(KWDisplayTreeNode& node) {
 
 void GraphicTreeDisplay::showRow(KWDisplayTreeNode&) { area_.markDirty(); }
 void GraphicTreeDisplay::hideRow(KWDisplayTreeNode&) { area_.markDirty(); }
-void GraphicTreeDisplay::relayoutFrom(KWDisplayTreeNode&) { area_.markDirty(); }
+void GraphicTreeDisplay::relayoutFrom(KWDisplayTreeNode& node) {
+  // What the row shows may have changed (an editor's mark, a new name): it is measured anew,
+  // and drawn at once unless an update around it draws it at its end.
+  area_.beginUpdate();
+  auto* row = static_cast<GraphicRow*>(node.graphic());
+  if (row && row->slot < rows_.size() && rows_[row->slot].get() == row) {
+    size_t slot = row->slot;
+    rows_[slot] = area_.makeRow(row->node(), representation_);
+    rows_[slot]->slot = slot;
+    node.setGraphic(rows_[slot].get());
+  }
+  area_.markDirty();
+  area_.endUpdate();
+}
 
 void GraphicTreeDisplay::clearRows() {
   for (auto& row : rows_) row->node().setGraphic(nullptr);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +41,7 @@ bool number(std::string_view w, long* out) {
 
 bool ToolConfig::parse(std::string_view text, std::string_view fileName, std::string* err) {
   entries_.clear();
+  configured_ = true;
   int lineNo = 0;
   while (!text.empty()) {
     std::size_t nl = text.find('\n');
@@ -79,9 +81,35 @@ bool ToolConfig::load(const std::string& path, std::string* err) {
   return parse(ss.str(), path, err);
 }
 
+// The stand-ins built beside the broker, for the tool types nothing else provides here.
+struct StandIn {
+  int type;
+  const char* arguments;  // the program and its fixed arguments
+};
+constexpr StandIn kStandIns[] = {
+    {6000, "krvedit --serve --type sdl"},
+    {7000, "krvedit --serve --type msc"},
+    {35000, "krvedit --serve --type om"},
+    {38000, "krvedit --serve --type text"},
+};
+
+std::string standInCommand(int type, const std::string& dir) {
+  for (const StandIn& s : kStandIns)
+    if (s.type == type) return shellQuote(dir + "/") + s.arguments;
+  return {};
+}
+
 const ToolEntry* ToolConfig::find(int type) const {
   auto it = entries_.find(type);
-  return it == entries_.end() ? nullptr : &it->second;
+  if (it != entries_.end()) return &it->second;
+  if (configured_) return nullptr;
+  auto known = standIns_.find(type);
+  if (known != standIns_.end()) return &known->second;
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  std::string command = ec ? std::string() : standInCommand(type, self.parent_path().string());
+  if (command.empty()) return nullptr;
+  return &standIns_.emplace(type, ToolEntry{0, command}).first->second;
 }
 
 int ToolConfig::maxInstances(int type) const {

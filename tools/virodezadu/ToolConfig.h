@@ -20,6 +20,8 @@ class ToolConfig {
   // False with *err ("<file>:<line>: <reason>") on the first bad line.
   [[nodiscard]] bool parse(std::string_view text, std::string_view fileName, std::string* err);
   [[nodiscard]] bool load(const std::string& path, std::string* err);
+  // The configured entry of type. Without a tool table the stand-in programs built beside the
+  // broker play the tools they stand in for; a table given is the whole table.
   const ToolEntry* find(int type) const;
   // Adds entry for type unless the table names that type already.
   void addDefault(int type, ToolEntry entry) { entries_.emplace(type, std::move(entry)); }
@@ -28,8 +30,13 @@ class ToolConfig {
 
  private:
   std::map<int, ToolEntry> entries_;
+  bool configured_ = false;
+  mutable std::map<int, ToolEntry> standIns_;
 };
 
+// The stand-in program that plays tool type, as a command that runs it from dir; empty when
+// this build has none for it.
+std::string standInCommand(int type, const std::string& dir);
 // The stand-ins that come with the broker, run from the broker's own folder, for the types the
 // table leaves out: the Analyzer (19000).
 void addDefaultTools(ToolConfig& tools, const char* argv0);

@@ -42,7 +42,44 @@ ServiceReply directory(const DirectoryOptions& o, const ServiceRequest& r) {
   return ServiceReply::ok().add(target ? o.absoluteTarget() : o.absoluteSource());
 }
 
+ServiceReply setStateMatrixOptions(RequestContext& c, const RequestParams& p) {
+  std::string refusal = c.current.guard().refusal(Touches::kFiles);
+  if (!refusal.empty()) return ServiceReply::failure(refusal);
+  StateMatrixOptions& o = c.current.options().stateMatrix;
+  o.Filter = p.text(0);
+  bool* flags[] = {&o.ShowSelected, &o.SortSignals, &o.SortStates, &o.Calls,
+                   &o.Nextstates,   &o.Outputs,     &o.PageNumbers};
+  for (std::size_t i = 0; i < std::size(flags); ++i) *flags[i] = p.flag(i + 1);
+  c.current.setModified(true);
+  return ServiceReply::ok();
+}
+
+ServiceReply setIndexOptions(RequestContext& c, const RequestParams& p) {
+  std::string refusal = c.current.guard().refusal(Touches::kFiles);
+  if (!refusal.empty()) return ServiceReply::failure(refusal);
+  IndexOptions& o = c.current.options().index;
+  o.ShowSelectedTypes = p.flag(0);
+  o.ShowSelectedUses = p.flag(1);
+  o.ShowSelectedDiagrams = p.flag(2);
+  o.NameFirst = p.flag(3);
+  o.FilterTypes = p.text(4);
+  o.FilterUses = p.text(5);
+  o.FilterDiagrams = p.text(6);
+  o.IndexAppearance = p.text(7);
+  c.current.setModified(true);
+  return ServiceReply::ok();
+}
+
+constexpr RequestLayout kOptionSetters[] = {
+    {kSESETTEOPTIONS, "sbbbbbbb", false, setStateMatrixOptions},
+    {kSESETINDEXOPTIONS, "bbbbssss", false, setIndexOptions},
+};
+
 }  // namespace
+
+void installOptionSetters(ServiceRequestTable& table, RequestContext& context) {
+  installLayouts(table, context, kOptionSetters);
+}
 
 void installOptionsRequests(ServiceRequestTable& table, CurrentSystem& current) {
   table.add({static_cast<int>(kSEGETTEOPTIONS), true, [&current](const ServiceRequest& r) {

@@ -3,6 +3,7 @@
 
 #include "comm/RequestTable.h"
 #include "project/CurrentSystem.h"
+#include "project/requests/RequestContext.h"
 
 namespace krv {
 
@@ -11,5 +12,9 @@ namespace krv {
 // the order of their keys in the system file, and SEGETDIRECTORY (1: the target directory, 0:
 // the source directory). Served while busy too: they only read.
 void installOptionsRequests(ServiceRequestTable& table, CurrentSystem& current);
+
+// SESETTEOPTIONS and SESETINDEXOPTIONS: the same values in the same order as their getters
+// give them; the system is modified by them.
+void installOptionSetters(ServiceRequestTable& table, RequestContext& context);
 
 }  // namespace krv

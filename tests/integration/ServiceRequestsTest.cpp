@@ -1,0 +1,360 @@
+// Trellisor's service requests end to end: the broker, Trellisor without windows serving a copy
+// of the demo system, krvmsg as the requesting tool and krvedit as the editor, all real
+// processes, each test with its own broker in its own socket directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "Process.h"
+#include "support/TestFiles.h"
+
+namespace krv {
+namespace {
+using test::binary;
+using test::Process;
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+class ServiceRequests : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    broker_ = std::make_unique<Process>();
+    ASSERT_TRUE(broker_->start({binary("virodezadu")}));
+    ASSERT_TRUE(broker_->waitForLine("virodezadu "));
+    std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", demo_,
+                          std::filesystem::copy_options::recursive);
+  }
+  void TearDown() override {
+    for (auto& p : procs_) p->signal(SIGTERM);
+    procs_.clear();
+    broker_->signal(SIGTERM);
+    EXPECT_EQ(broker_->wait(), 0);
+  }
+  Process& spawn(std::vector<std::string> argv, bool withStdin = false) {
+    procs_.push_back(std::make_unique<Process>());
+    EXPECT_TRUE(procs_.back()->start(argv, withStdin));
+    return *procs_.back();
+  }
+  Process& listener(std::vector<std::string> messages) {
+    messages.insert(messages.begin(), {binary("krvmsg"), "listen", "-ready"});
+    Process& p = spawn(messages);
+    EXPECT_TRUE(p.waitForLine("ready "));
+    return p;
+  }
+  // Trellisor serving the demo; returns once it has announced itself (after the open).
+  Process& trellisor(std::vector<std::string> options = {}) {
+    Process& l = listener({"SESTARTNOTIFY"});
+    std::vector<std::string> argv = {binary("trellisor"), "-post", "-nographics"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(demo_ + "/demo.krv");
+    Process& t = spawn(argv);
+    EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
+    return t;
+  }
+  // krvedit of kind on file, ready once this returns; *buffer is its buffer id.
+  Process& editor(const std::string& kind, const std::string& file, std::string* buffer) {
+    Process& e = spawn({binary("krvedit"), "--type", kind, "--load", demo_ + "/" + file}, true);
+    std::string line;
+    EXPECT_TRUE(e.waitForLine("ready ", &line)) << e.readStderr(100);
+    *buffer = line.substr(line.rfind(' ') + 1);
+    return e;
+  }
+  // One edit command, answered "done ...".
+  void edit(Process& e, const std::string& command) {
+    e.write(command + "\n");
+    std::string line;
+    ASSERT_TRUE(e.readLine(&line));
+    EXPECT_EQ(line, "done " + command.substr(0, command.find(' ')));
+  }
+  Result send(const std::string& message, const std::string& body = {}) {
+    std::vector<std::string> argv = {binary("krvmsg"), "send", "trellisor", message};
+    if (!body.empty()) argv.push_back(body);
+    Process& p = spawn(argv);
+    Result r;
+    std::string line;
+    while (p.readLine(&line)) r.out += line + "\n";
+    r.code = p.wait();
+    return r;
+  }
+  // Notifications travel apart from requests: the state they lead to is asked for until it
+  // shows (each ask a whole request and reply, so nothing sleeps).
+  std::string sendUntil(const std::string& message, const std::string& body,
+                        const std::string& wanted) {
+    std::string out;
+    for (int i = 0; i < 200 && out != wanted; ++i) out = send(message, body).out;
+    return out;
+  }
+  std::string structure(bool all) { return send("SELISTSTRUCTURE", all ? "1" : "0").out; }
+
+  test::ScratchDir scratch_;
+  std::string dir_ = scratch_.path;
+  std::string demo_ = dir_ + "/demo";
+  test::EnvVar tmp_{"krvtmp", dir_};
+  test::EnvVar postPid_{"POSTPID"};
+  test::EnvVar krvPostPid_{"krvpostpid"};
+  test::EnvVar postPort_{"POSTPORT"};
+  test::EnvVar rpcTimeout_{"krv_rpctimeout"};
+  test::EnvVar display_{"DISPLAY"};
+  test::EnvVar home_{"HOME", dir_};  // the bookmarks and the file history of the runs
+  std::unique_ptr<Process> broker_;
+  std::vector<std::unique_ptr<Process>> procs_;
+};
+
+// The listing as its walk gives it, written out by hand for the demo: a module (Behaviour)
+// moves the base level below itself, so its documents start from 0 and the chapters that follow
+// it at the top (the group's Documents) stand one level above the base; the bookmark at the end
+// brings the base back to the top. Only SDL diagrams are listed without "all".
+std::string demoListing(const std::string& d, bool all) {
+  if (!all)
+    return "1 1 Demo " + d + "/demo.ssy 0\n2 2 Ctrl " + d + "/ctrl.sbk 0\n3 5 Controller " + d +
+           "/controller.spr 0\n3 6 Compute " + d + "/compute.spd 0\n2 2 IO " + d +
+           "/io.sbk 0\n3 5 Reader " + d + "/reader.spr 0\n1 11 Util " + d +
+           "/util.sun 0\n2 15 Worker " + d + "/worker.spt 0\n";
+  return "0 23 Design %unconnected% 0\n" + demoListing(d, false) + "0 16 Startup " + d +
+         "/startup.msc 0\n0 40 Modes " + d + "/modes.ssc 0\n-1 23 Documents %unconnected% " +
+         "1797115535\n0 33 Notes " + d + "/notes.txt 0\n0 35 demo.h " + d + "/demo.h 0\n";
+}
+
+const std::string kNotRecognized = "2 \"Trellisor does not recognize editor buffer\"\n";
+
+std::string listingReply(const std::string& text) { return "0 \"" + text + "\"\n"; }
+
+TEST_F(ServiceRequests, ListStructureFollowsTheBaseLevelWalk) {
+  trellisor();
+  EXPECT_EQ(structure(true), listingReply(demoListing(demo_, true)));
+  EXPECT_EQ(structure(false), listingReply(demoListing(demo_, false)));
+}
+
+// Every request of the table on the demo without editors, in order: the reads, the refusals of
+// bodies that do not fit, the buffers nobody loaded, the changes and what they lead to.
+TEST_F(ServiceRequests, EachRequestGetsItsReply) {
+  trellisor();
+  const std::string d = demo_;
+  const std::string bad = "2 \"Bad parameters\n";
+  const std::string unknown = "2 \"Unknown buffer id\"\n";
+  const std::string& notRecognized = kNotRecognized;
+  const std::string unsupported = "2 \"Trellisor - Service not supported\"\n";
+  struct Case {
+    std::string message;
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {"SEOPENSYSTEM", "", bad + "missing <string> parameter\"\n"},
+      {"SEOPENSYSTEM", "\"demo.krv", bad + "Unterminated <string> parameter\"\n"},
+      {"SEOPENSYSTEM", "demo.krv", bad + "missing <bool> parameter\"\n"},
+      {"SELISTSYSTEMFILES", "1", bad + "Too many arguments (expected 0)\"\n"},
+      {"SELISTSTRUCTURE", "2", bad + "illegal <boolean> parameter (must be 0 or 1)\"\n"},
+      {"SELISTSTRUCTURE", "1 1", bad + "Too many arguments (expected 1)\"\n"},
+      {"SEGETCONNECTION", "one 0", bad + "Incorrect <integer> parameter\"\n"},
+      {"SEGETCONNECTION", "7", bad + "Missing <integer> parameter\"\n"},
+      {"SEREQUESTHEADING", "-1", bad + "negative <unsigned> parameter\"\n"},
+      {"SEREQUESTHEADING", "x", bad + "illegal <unsigned> parameter\"\n"},
+      {"SEGETSUBSTRUCTURE", "0", bad + "missing <unsigned> parameter\"\n"},
+      {"SESETTEOPTIONS", "f 1 1 1 1 1 1", bad + "missing <bool> parameter\"\n"},
+      {"SEGETCONNECTION", "7 0", notRecognized},
+      {"SEGETCONNECTIONUP", "7", notRecognized},
+      {"SECONNECTDIAGRAM", "7 1 Demo", notRecognized},
+      {"SEREQUESTHEADING", "7", unknown},
+      {"SEMOVEIFQUIT", "7", unknown},
+      {"SEISGROUPEDITABLE", "7", unknown},
+      {"SEGETGROUPFILEPATH", "7", unknown},
+      {"SEREVERTSPECIFICNODE", "7", unknown},
+      {"SEGETIGNOREVALUES", "7", unknown},
+      {"SEGETASSOCLIST", "7", "2 \"Could not find buffer\"\n"},
+      {"5156", "7", unknown},
+      {"5131", "7 1 Demo", notRecognized},
+      {"SEADDEXISTING", "a.ssy b 0 0", unsupported},
+      {"5157", "a.ssy b 0", unsupported},
+      {"SECREATELINK", "", unsupported},
+      {"SEPOPUP", "", "0\n"},
+      {"SEGETSUBSTRUCTURE", "0 2",
+       "0 2 \"0 5 Controller " + d + "/controller.spr 0\" \"0 6 Compute " + d +
+           "/compute.spd 0\"\n"},
+      {"SEGETSUBSTRUCTURE", "9 0", "2 \"No such node in the diagram structure\"\n"},
+      {"SELISTOMFILES", "\"\"", "0 0\n"},
+      {"SESHOWDIAGRAM", "Ctrl", "0\n"},
+      {"SESHOWDIAGRAM", "Nowhere", "2 \"Referenced diagram not found in trellisor\"\n"},
+      {"SESETSELECTIONONDIAGRAM", "Reader " + d + "/reader.spr", "0\n"},
+      {"SESETSELECTIONONDIAGRAM", "Reader " + d + "/io.sbk",
+       "2 \"Referenced diagram not found in trellisor\"\n"},
+      {"SEVARNESETPARAMETER", "ProjectName Demo", "0\n"},
+      {"SEVARNEGETPARAMETER", "ProjectName", "0 Demo\n"},
+      {"SEVARNEGETPARAMETER", "ModuleName", "0 \"\"\n"},
+      {"SEVARNESETPARAMETER", "ResetIDs 1", "0\n"},
+      {"SEVARNEGETPARAMETER", "ResetIDs", "2 \"Unknown parameter ResetIDs\"\n"},
+      {"SESHOWREF", "#KRVREF(SDL,nowhere.ssy) 0 0 0",
+       "2 \"Could not show KRV reference:\n#KRVREF(SDL,nowhere.ssy)\"\n"},
+      {"SENEWSTART", "0 \"\"", "0\n"},
+      {"SECREATEBOOKMARK", "#KRVREF(SDL,io.sbk) 0", "0\n"},
+      // Changes: the system is modified from here on, so it is not replaced unsaved.
+      {"SESETTEOPTIONS", "\"a b\" 1 0 1 0 1 0 1", "0\n"},
+      {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
+      {"SESETINDEXOPTIONS", "0 1 0 1 t u d x", "0\n"},
+      {"SEGETINDEXOPTIONS", "", "0 0 1 0 1 t u d x\n"},
+      {"SEOPENSYSTEM", d + "/demo.krv 0", "2 \"Cannot open, system modified\"\n"},
+      {"SEOPENSYSTEM", d + "/demo.krv 1", "2 \"Cannot open, system modified\"\n"},
+      {"SENEWSYSTEM", "1", "2 \"Cannot create new, system modified\"\n"},
+      {"SEOPENDIALOGSYSTEM", "0", "2 \"Cannot open, system modified\"\n"},
+      {"SESAVEALL", "0", "0\n"},
+      {"SEOPENSYSTEM", d + "/demo.krv 0", "0\n"},
+      {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
+      {"SENEWSYSTEM", "0", "0 1\n"},
+      {"SELISTSTRUCTURE", "1", "0 \"\"\n"},
+      {"SESAVEALL", "0", "2 \"Error Save All\"\n"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(send(c.message, c.body).out, c.out) << c.message << " " << c.body;
+  EXPECT_NE(
+      test::readText(dir_ + "/.krvbookmarks")
+          .find("Name=Untitled\nLocation=#KRVREF(SDL,io.sbk)\nSystemfile=" + d + "/demo.krv\n"),
+      std::string::npos);
+}
+
+// A new command line for the running session: the viewer rules decide, in order, before any of
+// it runs.
+TEST_F(ServiceRequests, NewStartFollowsTheViewerRules) {
+  struct Case {
+    bool viewerSession;
+    std::string commandLine;
+    std::string out;
+  } cases[] = {
+      {false, "\"-viewer -print\"",
+       "2 \"Requested services not allowed when also requesting a Viewer mode session.\"\n"},
+      {true, "\"-viewer -analyse\"",
+       "2 \"Requested services not allowed when also requesting a Viewer mode session.\"\n"},
+      {false, "-viewer", "3 \"Requested services need to be started in Viewer mode.\"\n"},
+      {true, "-print", "3 \"Current session is in Viewer mode\"\n"},
+      {true, "-grdiff", "3 \"Current session is in Viewer mode\"\n"},
+      {true, "\"\"", "3 \"Requested services need to be started in Viewer mode.\"\n"},
+      {true, "-viewer", "0\n"},
+      {false, "\"\"", "0\n"},
+  };
+  for (bool viewer : {false, true}) {
+    Process& t =
+        trellisor(viewer ? std::vector<std::string>{"-viewer"} : std::vector<std::string>{});
+    for (const Case& c : cases) {
+      if (c.viewerSession != viewer) continue;
+      EXPECT_EQ(send("SENEWSTART", "0 " + c.commandLine).out, c.out) << c.commandLine;
+    }
+    EXPECT_EQ(send("SESTOP").out, "0\n");
+    EXPECT_EQ(t.wait(), 0);
+  }
+}
+
+// An editor's session as Trellisor sees it: the load connects the buffer to the document's
+// node, a save under a new name moves the node to the file, a rename and a new reference symbol
+// change the structure, and what the system file says once saved.
+TEST_F(ServiceRequests, AnEditorSessionKeepsTheTreeInStep) {
+  Process& t = trellisor();
+  std::string buffer;
+  Process& e = editor("sdl", "ctrl.sbk", &buffer);
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 Ctrl\n"), "0 1 2 Ctrl\n");
+  EXPECT_EQ(send("SEGETCONNECTIONUP", buffer).out, "0 1 Demo\n");
+  EXPECT_EQ(send("SEMOVEIFQUIT", buffer).out, "0 0\n");
+  EXPECT_EQ(send("SEISGROUPEDITABLE", buffer).out, "0 1\n");
+  EXPECT_EQ(send("SEGETGROUPFILEPATH", buffer).out, "2 \"No groupfile for this node.\"\n");
+  EXPECT_EQ(send("5156", buffer).out, "0 " + demo_ + "/ctrl.sbk\n");
+  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 2 Ctrl").out,
+            "2 \"Diagram is already connected in trellisor\"\n");
+  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 23 Design").out,
+            "2 \"Referenced trellisor node is not a diagram node\"\n");
+
+  // A modified buffer is saved by its editor when all is saved.
+  edit(e, "dirty");
+  EXPECT_EQ(send("SESAVEALL", "0").out, "0\n");
+  std::string line;
+  ASSERT_TRUE(e.waitForLine("saved ", &line));
+  EXPECT_EQ(line, "saved " + demo_ + "/ctrl.sbk");
+
+  edit(e, "save " + demo_ + "/control.sbk");
+  edit(e, "rename Control");
+  edit(e, "add-reference Process Helper");
+  std::string listing = demoListing(demo_, false);
+  listing.replace(listing.find("2 2 Ctrl " + demo_ + "/ctrl.sbk"),
+                  std::string("2 2 Ctrl " + demo_ + "/ctrl.sbk").size(),
+                  "2 2 Control " + demo_ + "/control.sbk");
+  listing.insert(listing.find("2 2 IO"), "3 5 Helper %unconnected% 0\n");
+  EXPECT_EQ(sendUntil("SELISTSTRUCTURE", "0", listingReply(listing)), listingReply(listing));
+  edit(e, "unload");
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", kNotRecognized), kNotRecognized);
+
+  EXPECT_EQ(send("SESAVEALL", "0").out, "0\n");
+  std::string saved = test::readText(demo_ + "/demo.krv");
+  // The node took the file the editor saved to, with its time; its document name stays.
+  std::size_t control = saved.find("\n2 2 Control ");
+  ASSERT_NE(control, std::string::npos) << saved;
+  std::istringstream words(saved.substr(control + 1, saved.find('\n', control + 1) - control - 1));
+  std::vector<std::string> f;
+  for (std::string w; words >> w;) f.push_back(w);
+  ASSERT_EQ(f.size(), 8u) << saved;
+  EXPECT_EQ(f[3], "control.sbk");
+  EXPECT_NE(f[5], "0") << "the time of the save";
+  EXPECT_EQ(f[6], "Ctrl");
+  EXPECT_NE(saved.find("\n3 5 Helper %unconnected% "), std::string::npos) << saved;
+  EXPECT_EQ(send("SESTOP").out, "0\n");
+  EXPECT_EQ(t.wait(), 0);
+}
+
+// While Trellisor waits for an editor in a synchronous call, the requests allowed while busy are
+// served and the others refused; once the editor answers, the waiting request gets its reply.
+TEST_F(ServiceRequests, RequestsDuringACallFollowTheBusyRules) {
+  trellisor();
+  std::string buffer;
+  Process& e = editor("sdl", "demo.ssy", &buffer);
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 1 Demo\n"), "0 1 1 Demo\n");
+  edit(e, "hold");
+  Process& show =
+      spawn({binary("krvmsg"), "send", "trellisor", "SESHOWREF", "#KRVREF(SDL,demo.ssy) 0 0 0"});
+  ASSERT_TRUE(e.waitForLine("held 4105"));
+  const std::string busy = "1 \"Trellisor is busy invoking RPC\"\n";
+  struct Case {
+    std::string message;
+    std::string body;
+    std::string out;
+  } cases[] = {
+      {"SEISAVAILABLE", "", "0\n"},
+      {"SELISTSTRUCTURE", "0", listingReply(demoListing(demo_, false))},
+      {"SEGETCONNECTION", buffer + " 0", "0 1 1 Demo\n"},
+      {"SEGETSYSTEMFILENAME", "0", "0 demo.krv\n"},
+      {"SEPOPUP", "", "0\n"},
+      {"SEOPENSYSTEM", demo_ + "/demo.krv 0", busy},
+      {"SENEWSYSTEM", "0", busy},
+      {"SESHOWDIAGRAM", "Demo", busy},
+  };
+  for (const Case& c : cases) EXPECT_EQ(send(c.message, c.body).out, c.out) << c.message;
+  e.write("release\n");
+  std::string line;
+  ASSERT_TRUE(e.readLine(&line));
+  EXPECT_EQ(line, "shown " + buffer + " #KRVREF(SDL,demo.ssy) ");
+  ASSERT_TRUE(e.readLine(&line));
+  EXPECT_EQ(line, "done release");
+  ASSERT_TRUE(show.readLine(&line));
+  EXPECT_EQ(line, "0");
+}
+
+// A document no editor holds: the broker starts the stand-in editor from its tool table, and
+// the editor's load notification connects the document.
+TEST_F(ServiceRequests, ShowingADocumentStartsItsEditor) {
+  trellisor();
+  Process& loads = listener({"SELOADNOTIFY"});
+  EXPECT_EQ(send("SESHOWREF", "#KRVREF(SDL,io.sbk) 0 0 0").out, "0\n");
+  std::string line;
+  ASSERT_TRUE(loads.waitForLine("SELOADNOTIFY ", &line));
+  std::istringstream in(line);
+  std::string name, editorId, buffer;
+  in >> name >> editorId >> buffer;
+  EXPECT_EQ(line, "SELOADNOTIFY " + editorId + " " + buffer + " " + demo_ + "/io.sbk 2 IO ");
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 IO\n"), "0 1 2 IO\n");
+  Process& ender = spawn({binary("krvmsg"), "send", editorId, "SEUNLOAD", buffer});
+  EXPECT_EQ(ender.wait(), 0);
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", kNotRecognized), kNotRecognized);
+}
+
+}  // namespace
+}  // namespace krv
