@@ -185,6 +185,7 @@ KWTreeDisplay* TreeArea::sectionFor(KRVNode&) {
 
 void TreeArea::detachAll() {
   beginUpdate();
+  layout_.forgetWidest();
   for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
   sections_.clear();
   layout_.clear();
@@ -240,9 +241,13 @@ void TreeArea::viewChanged() {
   fileAccess_.clear();
   ++fileAccessEpoch_;
   beginUpdate();
+  // Rows built anew (a new scale, labels or representation) place the file names afresh; rows
+  // opened and closed keep them where they are.
   for (auto& section : sections_)
-    if (labelsChanged || section->representation() != view_.TreeRepresentation)
+    if (labelsChanged || section->representation() != view_.TreeRepresentation) {
       section->setRepresentation(view_.TreeRepresentation);
+      layout_.forgetWidest();
+    }
   applyViewOptions(system_, view_);
   markDirty();  // link rows follow the options without any tree row changing
   endUpdate();
