@@ -151,6 +151,9 @@ std::optional<std::string> askFileName(Widget parent, const std::string& title,
     XmString label = makeString("Directory");
     XtVaSetValues(box, XmNfileTypeMask, XmFILE_DIRECTORY, XmNselectionLabelString, label, nullptr);
     XmStringFree(label);
+    // The directory list is the one to choose from; the second list would only repeat it.
+    XtUnmanageChild(XtParent(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST)));
+    XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST_LABEL));
   }
   XmString dir = makeString(directory);
   XmString pat = makeString(pattern);

@@ -44,7 +44,7 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
 
   gui.keys("F10 h");
   settle();
-  gui.stableShot(win, "02-help-menu");
+  gui.stableShot("root", "02-help-menu");  // menus are windows of their own
   gui.keys("k");
   std::string keys = gui.waitWindow("^Trellisor Keys$");
   ASSERT_FALSE(keys.empty()) << "Help > Keys opens no window";
@@ -105,14 +105,14 @@ TEST(Usability, RecentSystemsOpenByTheirDigit) {
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.keys("F10 f");
   settle();
-  gui.stableShot(win, "01-file-menu");
+  gui.stableShot("root", "01-file-menu");
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - third\\.krv$").empty()) << "3 did not open third.krv";
   // The system opened last comes first; the digits follow.
   gui.focus(win);
   gui.keys("F10 f");
   settle();
-  gui.stableShot(win, "02-file-menu-after");
+  gui.stableShot("root", "02-file-menu-after");
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - second\\.krv$").empty())
       << "the history was not brought up to date in the menu";
@@ -209,11 +209,30 @@ TEST(Usability, InsensitiveEntriesAndEnterSayWhyOnTheStatusLine) {
   Picture entered(gui.stableShot(win, "05-enter"));
   EXPECT_FALSE(entered.sameIn(selected, statusLine(selected))) << "Enter said nothing";
   // Shift+F10 opens the row's pop-up menu; Escape closes it.
-  std::string before = gui.stableShot(win, "06-before-popup");
+  std::string before = gui.stableShot("root", "06-before-popup");
   gui.keys("shift+F10");
   settle();
-  EXPECT_FALSE(GuiSession::samePicture(gui.shot(win, "07-popup"), before)) << "no pop-up menu";
+  EXPECT_FALSE(GuiSession::samePicture(gui.stableShot("root", "07-popup"), before))
+      << "no pop-up menu";
   gui.keys("Escape");
+}
+
+TEST(Usability, SaveForViewingAsksForADirectory) {
+  GuiSession gui("viewing");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("viewing");
+  std::string win = startDemo(gui, dir);
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.keys("F10 f v");
+  std::string dialog = gui.waitWindow("^Save for Viewing$");
+  ASSERT_FALSE(dialog.empty()) << "File > Save for Viewing opens no dialog";
+  // Wide enough for the paths, and its field says "Directory".
+  std::string geometry = gui.xdo("getwindowgeometry " + dialog);
+  EXPECT_NE(geometry.find("Geometry: 640x"), std::string::npos) << geometry;
+  gui.stableShot(dialog, "01-directory-dialog");
+  gui.focus(dialog);
+  gui.keys("Escape");
+  EXPECT_TRUE(gui.waitWindowGone("^Save for Viewing$"));
 }
 
 TEST(Usability, XResourcesFromTheHomeDirectoryAndXrm) {
