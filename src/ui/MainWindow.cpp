@@ -32,18 +32,8 @@ void setLabel(Widget w, const std::string& text) {
   XmStringFree(s);
 }
 
-// A toggle in a menu shows its check box always, as large as its text is high: Motif's own size
-// in a menu is a few pixels, hard to see.
-void showIndicator(Widget toggle, const std::string& text) {
-  XmRenderTable fonts = nullptr;
-  XtVaGetValues(toggle, XmNrenderTable, &fonts, nullptr);
-  Dimension size = 0;
-  if (fonts) {
-    XmString s = makeString(text);
-    size = XmStringHeight(fonts, s);
-    XmStringFree(s);
-  }
-  if (size > 4) XtVaSetValues(toggle, XmNindicatorSize, static_cast<Dimension>(size - 2), nullptr);
+// A toggle in a menu shows its check box also while it is off, so that it reads as a switch.
+void showIndicator(Widget toggle) {
   XtVaSetValues(toggle, XmNvisibleWhenOff, True, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
 }
 
@@ -263,7 +253,7 @@ Widget MainWindow::buildEntry(Widget menu, const MenuItem& item, bool popup) {
   Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, XmNmnemonic,
                                      static_cast<KeySym>(label.mnemonic), nullptr);
   setLabel(w, label.text);
-  if (command->isToggle()) showIndicator(w, label.text);
+  if (command->isToggle()) showIndicator(w);
   if (!label.accelerator.empty()) {
     XmString accelText = makeString(label.accelText);
     XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
@@ -284,9 +274,12 @@ void MainWindow::buildQuickButtons(Widget bar) {
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
     Widget b = XtVaCreateManagedWidget(qb.name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
     setLabel(b, qb.label);
-    MenuLabel tip = parseMenuLabel(commands_.label(qb.command));
+    // The entry's general label, not the one it shows now ("Save (not needed)").
+    const Command* command = commands_.find(qb.command);
+    MenuLabel tip = parseMenuLabel(command ? command->label : std::string());
     if (!tip.text.empty()) {
-      std::string text = tip.text + (tip.accelText.empty() ? "" : "  (" + tip.accelText + ")");
+      std::string accel = tip.accelText.empty() ? command->accelerator : tip.accelText;
+      std::string text = tip.text + (accel.empty() ? "" : "  (" + accel + ")");
       XmString s = makeString(text);
       XtVaSetValues(b, XmNtoolTipString, s, nullptr);
       XmStringFree(s);

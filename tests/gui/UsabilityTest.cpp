@@ -201,18 +201,26 @@ TEST(Usability, InsensitiveEntriesAndEnterSayWhyOnTheStatusLine) {
   Picture zoom(gui.stableShot(win, "03-zoom-in"));
   EXPECT_TRUE(zoom.sameIn(analyze, statusLine(analyze)));
 
+  // Resting on a quick button brings its tool tip.
+  gui.xdo("mousemove --window " + win + " 600 300");
+  std::string away = gui.stableShot("root", "04-pointer-away");
+  gui.xdo("mousemove --window " + win + " 22 45");  // Open
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_FALSE(GuiSession::samePicture(gui.stableShot("root", "05-tool-tip"), away))
+      << "no tool tip on the Open button";
+
   // Enter on a document runs its Edit, which is not built: the status line says so.
   gui.xdo("mousemove --window " + win + " 600 300");
   gui.keys("Home Down Down Down");
-  Picture selected(gui.stableShot(win, "04-selected"));
+  Picture selected(gui.stableShot(win, "06-selected"));
   gui.keys("Return");
-  Picture entered(gui.stableShot(win, "05-enter"));
+  Picture entered(gui.stableShot(win, "07-enter"));
   EXPECT_FALSE(entered.sameIn(selected, statusLine(selected))) << "Enter said nothing";
   // Shift+F10 opens the row's pop-up menu; Escape closes it.
-  std::string before = gui.stableShot("root", "06-before-popup");
+  std::string before = gui.stableShot("root", "08-before-popup");
   gui.keys("shift+F10");
   settle();
-  EXPECT_FALSE(GuiSession::samePicture(gui.stableShot("root", "07-popup"), before))
+  EXPECT_FALSE(GuiSession::samePicture(gui.stableShot("root", "09-popup"), before))
       << "no pop-up menu";
   gui.keys("Escape");
 }
