@@ -24,7 +24,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/app-defaults/KRV DESTINATION ${TRELLISO
 install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
-install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.xpm
+# The icon theme takes PNG; the pixmaps folder of older desktops takes the XPM.
+install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
 # The user guide that Help > On Trellisor opens, with the other documents and the demo system.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -107,7 +107,8 @@ TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
         "./usr/share/man/man1/trellisor.1.gz", "./usr/share/man/man1/virodezadu.1.gz",
         "./usr/share/man/man1/krvmsg.1.gz", "./usr/share/man/man1/krvstore.1.gz",
         "./etc/X11/app-defaults/KRV", "./usr/share/applications/trellisor.desktop",
-        "./usr/share/pixmaps/trellisor.xpm", "./usr/share/doc/trellisor/user-guide.md",
+        "./usr/share/pixmaps/trellisor.xpm", "./usr/share/icons/hicolor/32x32/apps/trellisor.png",
+        "./usr/share/doc/trellisor/user-guide.md",
         "./usr/share/doc/trellisor/examples/demo/demo.krv"})
     EXPECT_NE(contents.out.find(std::string(file) + "\n"), std::string::npos)
         << file << " is not in the package\n"
