@@ -225,6 +225,33 @@ TEST(Usability, InsensitiveEntriesAndEnterSayWhyOnTheStatusLine) {
   gui.keys("Escape");
 }
 
+// Zoom In pressed from the keyboard until the largest scale: the button becomes insensitive and
+// the focus goes back to the tree, where the keys work on, not on to another button.
+TEST(Usability, FocusReturnsToTheTreeWhenItsButtonGoesInsensitive) {
+  GuiSession gui("focus");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("focus");
+  std::string win = startDemo(gui, dir);
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  // Tab to the quick buttons (Open), then right past Save, Pages and Zoom Out to Zoom In.
+  gui.keys("Tab Right Right Right Right");
+  for (int i = 0; i < 9; ++i) gui.keys("space");  // 100 to 800 in nine steps
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv \\*$").empty()) << "nothing zoomed";
+  Picture zoomed(gui.stableShot(win, "01-zoomed"));
+  ASSERT_TRUE(zoomed.ok());
+  gui.keys("Home");
+  // Only the tree counts: the focus moving among the buttons changes them as well.
+  const Box tree{0, 70, zoomed.width() - 20, zoomed.height() - 30};
+  Picture home(gui.stableShot(win, "02-home"));
+  EXPECT_FALSE(home.sameIn(zoomed, tree)) << "Home did not reach the tree";
+  gui.keys("ctrl+q");
+  std::string question = gui.waitWindow("^Trellisor$");
+  ASSERT_FALSE(question.empty());
+  gui.focus(question);
+  gui.keys("Tab Return");  // No Save
+  EXPECT_EQ(gui.waitExit(), 0);
+}
+
 TEST(Usability, SaveForViewingAsksForADirectory) {
   GuiSession gui("viewing");
   ASSERT_TRUE(gui.ok());
