@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 WERROR ?= $(if $(CI),ON,OFF)
 CTEST_ARGS ?=
 
-.PHONY: all deps build release test run sanitize sanitize-test bench fuzz fuzz-smoke format clean
+.PHONY: all deps build release test run sanitize sanitize-test bench fuzz fuzz-smoke format clean install package
 
 all: build
 
@@ -42,6 +42,15 @@ fuzz-smoke: sanitize
 
 bench: release
 	@bash scripts/run-benchmarks.sh build-release
+
+# Installs the release build under PREFIX (DESTDIR for a staging root).
+PREFIX ?= /usr/local
+install: release
+	cmake --install build-release --prefix $(PREFIX)
+
+# A Debian package of the release build in build-release/.
+package: release
+	cd build-release && cpack -G DEB
 
 format:
 	find src tools tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -54,6 +54,19 @@ bool CommandRegistry::checked(std::string_view id) const {
   return command && command->checked && command->checked();
 }
 
+std::string CommandRegistry::whyInsensitive(std::string_view id,
+                                            const CommandContext& context) const {
+  const Command* command = find(id);
+  if (!command || sensitive(id, context)) return {};
+  if (std::string why = refusal(id); !why.empty()) return why;
+  std::string text = parseMenuLabel(command->menuLabel()).text;
+  if (!text.empty() && text.back() == '.') text.erase(text.find_last_not_of('.') + 1);
+  if (!command->run)
+    return text + ": not available yet" +
+           (command->partOf.empty() ? std::string() : ", it comes with " + command->partOf);
+  return text + (context.node ? ": does not apply to the selected row" : ": select a row first");
+}
+
 std::string CommandRegistry::label(std::string_view id) const {
   const Command* command = find(id);
   return command ? command->menuLabel() : std::string();

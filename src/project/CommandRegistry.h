@@ -39,6 +39,8 @@ struct Command {
   std::function<std::string()> currentLabel = {};  // set when the label follows the state
   // What it does to the system: viewer mode and another tool's lock refuse it by this.
   Touches touches = Touches::kNothing;
+  // For a command not built yet: the part of the tool set it belongs to, said on the status line.
+  std::string partOf = {};
 
   std::string menuLabel() const;
   std::string widgetName() const { return resource.empty() ? id : resource; }
@@ -87,6 +89,8 @@ class CommandRegistry {
   // and do not run.
   bool sensitive(std::string_view id, const CommandContext& context) const;
   bool checked(std::string_view id) const;
+  // Why the command is insensitive now, in words for the status line; empty when it is not.
+  std::string whyInsensitive(std::string_view id, const CommandContext& context) const;
   // The label in the "&Text\tAccelerator" form as it reads now; empty for an unknown id.
   std::string label(std::string_view id) const;
   // Runs the command when it is sensitive, then lets the interface show the new states. A

@@ -207,6 +207,18 @@ SaveResult CurrentSystem::saveSystemAs(const std::string& path, UserInterface& u
   return result;
 }
 
+void CurrentSystem::viewOptionsChanged(const ViewOptions& before) {
+  if (!modified_) {
+    viewBaseline_ = before;
+    viewChangesOnly_ = true;
+    modified_ = true;
+  }
+  if (viewChangesOnly_ && options().view == viewBaseline_) {
+    modified_ = false;
+    viewChangesOnly_ = false;
+  }
+}
+
 const std::vector<std::string>& CurrentSystem::fileHistory() {
   if (!historyLoaded_) {
     historyLoaded_ = true;

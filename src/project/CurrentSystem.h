@@ -96,7 +96,14 @@ class CurrentSystem {
   const std::vector<std::string>& keptBackBySave() const { return keptBack_; }
 
   bool isModified() const { return modified_; }
-  void setModified(bool modified) { modified_ = modified; }
+  void setModified(bool modified) {
+    modified_ = modified;
+    viewChangesOnly_ = false;
+  }
+  // The view options were changed from before. A view change marks the system modified, since
+  // the options are saved with it; once they are back where they were when the system was last
+  // unmodified, and nothing else changed meanwhile, it is unmodified again.
+  void viewOptionsChanged(const ViewOptions& before);
   bool isLinkFileModified() const { return linkFileModified_; }
   void setLinkFileModified(bool modified) { linkFileModified_ = modified; }
   // Whether the link file named by the system file was read by the last open.
@@ -138,6 +145,8 @@ class CurrentSystem {
   bool hasDisplay_ = false;
   std::vector<std::string> keptBack_;
   bool modified_ = false;
+  bool viewChangesOnly_ = false;  // modified only by view changes, from viewBaseline_
+  ViewOptions viewBaseline_;
   bool linkFileModified_ = false;
   bool linkFileLoaded_ = false;
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "project/HelpCommands.h"
 #include "project/QuestionDriver.h"
+#include "project/RecentSystems.h"
 #include "project/TreeMetrics.h"
 
 namespace krv {
@@ -20,12 +22,13 @@ Run drive(CurrentSystem& current, bool (QuestionDriver::*operation)()) {
 }
 
 // A command that changes the view options. Since they are saved in the system file, a change
-// marks the system modified.
+// marks the system modified, until the options are back where they started.
 Run changeView(CurrentSystem& current, std::function<bool(ViewOptions&)> change) {
   return [&current, change = std::move(change)](const CommandContext& c) {
+    ViewOptions before = current.options().view;
     if (!change(current.options().view)) return;
     // A viewer cannot save, so a view change there is not a change to keep.
-    if (!current.guard().viewer()) current.setModified(true);
+    if (!current.guard().viewer()) current.viewOptionsChanged(before);
     c.ui.viewOptionsChanged();
   };
 }
@@ -123,8 +126,9 @@ void addViewCommands(CommandRegistry& r, CurrentSystem& current) {
                  ViewOptions& view = current.options().view;
                  auto edited = c.ui.editViewOptions(view);
                  if (!edited || *edited == view) return;
+                 ViewOptions before = view;
                  view = *edited;
-                 if (!current.guard().viewer()) current.setModified(true);
+                 if (!current.guard().viewer()) current.viewOptionsChanged(before);
                  c.ui.viewOptionsChanged();
                }});
 }
@@ -135,26 +139,30 @@ void addPendingCommands(CommandRegistry& r) {
     const char* id;
     const char* label;
     Touches touches;
+    const char* partOf;  // said on the status line while the entry is insensitive
   } pending[] = {
-      {"edit", "&Edit", Touches::kNothing},
-      {"remove", "&Remove", Touches::kFiles},
-      {"connect", "&Connect...", Touches::kFiles},
-      {"disconnect", "&Disconnect", Touches::kFiles},
-      {"groupFile", "&Group File...", Touches::kFiles},
-      {"associate", "&Associate...", Touches::kFiles},
-      {"updateHeadings", "&Update Headings", Touches::kFiles},
-      {"hide", "&Hide", Touches::kNothing},
-      {"analyze", "A&nalyze...", Touches::kFiles},
-      {"make", "&Make...", Touches::kFiles},
-      {"print", "&Print...", Touches::kNothing},
-      {"compare", "Co&mpare...", Touches::kNothing},
-      {"merge", "Mer&ge...", Touches::kFiles},
-      {"addNew", "Add &New...", Touches::kFiles},
-      {"addExisting", "Add &Existing...", Touches::kFiles},
-      {"help", "&Help", Touches::kNothing},
-      {"search", "&Search...", Touches::kNothing},
+      {"edit", "&Edit", Touches::kNothing, "the editors of the tool set"},
+      {"remove", "&Remove", Touches::kFiles, "structure editing"},
+      {"connect", "&Connect...", Touches::kFiles, "structure editing"},
+      {"disconnect", "&Disconnect", Touches::kFiles, "structure editing"},
+      {"groupFile", "&Group File...", Touches::kFiles, "structure editing"},
+      {"associate", "&Associate...", Touches::kFiles, "structure editing"},
+      {"updateHeadings", "&Update Headings", Touches::kFiles, "the diagram readers"},
+      {"hide", "&Hide", Touches::kNothing, "structure editing"},
+      {"analyze", "A&nalyze...", Touches::kFiles, "the Analyzer"},
+      {"make", "&Make...", Touches::kFiles, "the Analyzer"},
+      {"print", "&Print...", Touches::kNothing, "printing and export"},
+      {"compare", "Co&mpare...", Touches::kNothing, "system compare and merge"},
+      {"merge", "Mer&ge...", Touches::kFiles, "system compare and merge"},
+      {"addNew", "Add &New...", Touches::kFiles, "structure editing"},
+      {"addExisting", "Add &Existing...", Touches::kFiles, "structure editing"},
+      {"search", "&Search...", Touches::kNothing, "structure editing"},
   };
-  for (const auto& p : pending) (void)r.add(touching(p.touches, p.id, p.label));
+  for (const auto& p : pending) {
+    Command c = touching(p.touches, p.id, p.label);
+    c.partOf = p.partOf;
+    (void)r.add(std::move(c));
+  }
 }
 
 const MenuItem kSeparator{};
@@ -227,6 +235,8 @@ void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
   (void)registry.add({"log", "&Log", {}, {}, [](const CommandContext& c) { c.ui.showLog(); }});
   addPendingCommands(registry);
   addMenus(registry);
+  installHelpCommands(registry);
+  installRecentSystems(registry, current);
 }
 
 std::string mainWindowTitle(const CurrentSystem& current) {
@@ -235,6 +245,7 @@ std::string mainWindowTitle(const CurrentSystem& current) {
   std::string title = "Trellisor - " + (path.empty()                 ? std::string("untitled")
                                         : slash == std::string::npos ? path
                                                                      : path.substr(slash + 1));
+  if (current.isModified() || current.isLinkFileModified()) title += " *";
   if (current.guard().viewer()) title += " (viewer)";
   return title;
 }

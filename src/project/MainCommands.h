@@ -17,7 +17,7 @@ void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
                          std::function<void()> quit);
 
 // The main window's title: "Trellisor - <file name>", "untitled" before the first save, with
-// " (viewer)" after it in viewer mode.
+// " *" after it while there are unsaved changes and " (viewer)" in viewer mode.
 std::string mainWindowTitle(const CurrentSystem& current);
 
 }  // namespace krv

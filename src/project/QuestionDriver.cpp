@@ -122,7 +122,7 @@ bool QuestionDriver::saveAs(const std::string& path) {
 }
 
 bool QuestionDriver::saveForViewing() {
-  auto directory = ui_.askFileName(std::string(texts::kSaveForViewingTitle), startDirectory(), "*");
+  auto directory = ui_.askDirectory(std::string(texts::kSaveForViewingTitle), startDirectory());
   return directory && saveForViewing(*directory);
 }
 

@@ -58,7 +58,8 @@ void TreeLayout::layout(std::span<const TreeSection> sections, const ViewOptions
       return true;
     });
   }
-  fileColumn_ = widest_ + metrics.scaled(40);
+  keptWidest_ = std::max(keptWidest_, widest_);
+  fileColumn_ = keptWidest_ + metrics.scaled(40);
   int fileWidest = 0;
   for (const PlacedRow& p : rows_) fileWidest = std::max(fileWidest, p.measured->fileWidth);
   contentWidth_ = fileColumn_ + fileWidest + metrics.margin;

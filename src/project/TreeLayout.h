@@ -112,6 +112,10 @@ class TreeLayout {
   void layout(std::span<const TreeSection> sections, const ViewOptions& view,
               const TreeMetrics& metrics, const TextMetrics& text, const RowOf& rowOf);
   void clear();
+  // The file-name column does not move left when the widest row goes (a node collapsed): it
+  // stays after the widest row placed since the last call of this, which a display makes when
+  // a system is opened or its rows are built anew (scale, labels, representation).
+  void forgetWidest() { keptWidest_ = 0; }
 
   const std::vector<PlacedRow>& rows() const { return rows_; }
   const TreeMetrics& metrics() const { return metrics_; }
@@ -162,6 +166,7 @@ class TreeLayout {
   int baselineOffset_ = 0;  // from a row's top to its texts' baseline
   int fileColumn_ = 0;
   int widest_ = 0;
+  int keptWidest_ = 0;  // the widest row since forgetWidest
   int contentWidth_ = 0;
   long contentHeight_ = 0;
   bool dashed_ = false;

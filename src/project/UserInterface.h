@@ -70,6 +70,12 @@ class UserInterface : public WindowStateHooks {
   virtual std::optional<std::string> askFileName(const std::string& title,
                                                  const std::string& directory,
                                                  const std::string& pattern) = 0;
+  // A directory chosen in a dialog titled title; the file dialog's answer unless the interface
+  // has a directory dialog of its own.
+  virtual std::optional<std::string> askDirectory(const std::string& title,
+                                                  const std::string& directory) {
+    return askFileName(title, directory, "*");
+  }
   virtual void showError(std::string_view title, std::string_view text) = 0;
   virtual void showStatus(std::string_view text) = 0;
   // Brings the main window up in front of the others.
@@ -90,6 +96,16 @@ class UserInterface : public WindowStateHooks {
   // (never the last); nothing when cancelled. Without a person nothing is filled in.
   virtual std::optional<Form> fillForm(const Form& /*form*/, int* /*button*/) {
     return std::nullopt;
+  }
+  // A text to read in a window of its own (the user guide, the keys); nothing without windows.
+  virtual void showText(std::string_view title, std::string_view text) {
+    (void)title;
+    (void)text;
+  }
+  // A message that only informs (About), with one button to close it.
+  virtual void showInformation(std::string_view title, std::string_view text) {
+    (void)title;
+    (void)text;
   }
 };
 

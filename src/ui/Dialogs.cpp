@@ -65,10 +65,23 @@ void waitFor(Widget, const bool& done) {
 
 namespace {
 
-int runMessageBox(Widget parent, const Question& q, bool error) {
+enum class BoxKind { kQuestion, kError, kInformation };
+
+Widget createBox(Widget parent, BoxKind kind) {
+  switch (kind) {
+    case BoxKind::kError:
+      return XmCreateErrorDialog(parent, const_cast<char*>("error"), nullptr, 0);
+    case BoxKind::kInformation:
+      return XmCreateInformationDialog(parent, const_cast<char*>("information"), nullptr, 0);
+    case BoxKind::kQuestion:
+      break;
+  }
+  return XmCreateQuestionDialog(parent, const_cast<char*>("question"), nullptr, 0);
+}
+
+int runMessageBox(Widget parent, const Question& q, BoxKind kind) {
   Pending pending;
-  Widget box = error ? XmCreateErrorDialog(parent, const_cast<char*>("error"), nullptr, 0)
-                     : XmCreateQuestionDialog(parent, const_cast<char*>("question"), nullptr, 0);
+  Widget box = createBox(parent, kind);
   setTitle(box, q.title);
   XmString text = makeString(q.text);
   XtVaSetValues(box, XmNmessageString, text, XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL,
@@ -104,7 +117,9 @@ int runMessageBox(Widget parent, const Question& q, bool error) {
 
 }  // namespace
 
-int askQuestion(Widget parent, const Question& q) { return runMessageBox(parent, q, false); }
+int askQuestion(Widget parent, const Question& q) {
+  return runMessageBox(parent, q, BoxKind::kQuestion);
+}
 
 namespace {
 
@@ -126,10 +141,20 @@ void fileCancelled(Widget, XtPointer data, XtPointer) { static_cast<Pending*>(da
 }  // namespace
 
 std::optional<std::string> askFileName(Widget parent, const std::string& title,
-                                       const std::string& directory, const std::string& pattern) {
+                                       const std::string& directory, const std::string& pattern,
+                                       bool directories) {
   Pending pending;
   Widget box = XmCreateFileSelectionDialog(parent, const_cast<char*>("fileSelection"), nullptr, 0);
   setTitle(box, title);
+  if (directories) {
+    // The list shows directories only, and the field says what it asks for.
+    XmString label = makeString("Directory");
+    XtVaSetValues(box, XmNfileTypeMask, XmFILE_DIRECTORY, XmNselectionLabelString, label, nullptr);
+    XmStringFree(label);
+    // The directory list is the one to choose from; the second list would only repeat it.
+    XtUnmanageChild(XtParent(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST)));
+    XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST_LABEL));
+  }
   XmString dir = makeString(directory);
   XmString pat = makeString(pattern);
   XtVaSetValues(box, XmNdirectory, dir, XmNpattern, pat, XmNdialogStyle,
@@ -151,7 +176,11 @@ std::optional<std::string> askFileName(Widget parent, const std::string& title,
 }
 
 void showError(Widget parent, const std::string& title, const std::string& text) {
-  (void)runMessageBox(parent, Question{title, text, {"OK"}}, true);
+  (void)runMessageBox(parent, Question{title, text, {"OK"}}, BoxKind::kError);
+}
+
+void showMessage(Widget parent, const std::string& title, const std::string& text) {
+  (void)runMessageBox(parent, Question{title, text, {"OK"}}, BoxKind::kInformation);
 }
 
 }  // namespace krv

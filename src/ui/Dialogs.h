@@ -14,11 +14,15 @@ namespace krv {
 // button is the default (Return); the last one answers Escape.
 int askQuestion(Widget parent, const Question& q);
 
-// Asks for a file name in a file selection dialog titled title; nothing when cancelled.
+// Asks for a file name in a file selection dialog titled title, or for a directory when
+// directories is set; nothing when cancelled.
 std::optional<std::string> askFileName(Widget parent, const std::string& title,
-                                       const std::string& directory, const std::string& pattern);
+                                       const std::string& directory, const std::string& pattern,
+                                       bool directories = false);
 
 void showError(Widget parent, const std::string& title, const std::string& text);
+// A message that only informs, with an OK button.
+void showMessage(Widget parent, const std::string& title, const std::string& text);
 
 // Runs the application's event loop, busy, until done or a quit request.
 void waitFor(Widget anyWidget, const bool& done);

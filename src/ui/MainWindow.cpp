@@ -11,8 +11,11 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
+
 #include "app/Preferences.h"
 #include "project/MainCommands.h"
+#include "project/RecentSystems.h"
 #include "ui/Dialogs.h"
 #include "ui/FormDialog.h"
 #include "ui/ViewOptionsDialog.h"
@@ -29,6 +32,15 @@ void setLabel(Widget w, const std::string& text) {
   XtVaSetValues(w, XmNlabelString, s, nullptr);
   XmStringFree(s);
 }
+
+// A toggle in a menu shows its check box also while it is off, so that it reads as a switch.
+void showIndicator(Widget toggle) {
+  XtVaSetValues(toggle, XmNvisibleWhenOff, True, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
+}
+
+// The window whose entries explain themselves, and the dispatcher it put itself in front of.
+MainWindow* gExplaining = nullptr;
+XtEventDispatchProc gPreviousEnterDispatcher = nullptr;
 
 }  // namespace
 
@@ -75,6 +87,7 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
     refresh();
   };
   tree_->onPopup = [this](KRVNode& node, XEvent* event) { showPopup(node, event); };
+  tree_->onActivate = [this](KRVNode& node) { activate(node); };
   status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main_, XmNalignment,
                                     XmALIGNMENT_BEGINNING, nullptr);
   // A label whose text was never set shows its widget name; a blank also gives it a line's
@@ -95,6 +108,11 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XtVaSetValues(shell_, XmNdeleteResponse, XmDO_NOTHING, nullptr);
   XmAddWMProtocolCallback(shell_, close, closeCallback, this);
+  if (!gExplaining) {
+    gExplaining = this;
+    gPreviousEnterDispatcher =
+        XtSetEventDispatcher(XtDisplay(shell_), EnterNotify, enterDispatcher);
+  }
   viewChanged();
 }
 
@@ -111,6 +129,10 @@ void MainWindow::destroyCallback(Widget, XtPointer data, XtPointer) {
 }
 
 MainWindow::~MainWindow() {
+  if (gExplaining == this) {
+    XtSetEventDispatcher(XtDisplay(shell_), EnterNotify, gPreviousEnterDispatcher);
+    gExplaining = nullptr;
+  }
   commands_.removeListener(listener_);
   current_.guard().removeListener(guardListener_);
   logWindow_.reset();
@@ -151,6 +173,23 @@ void MainWindow::showLockCursor() {
   XFlush(display);
 }
 
+void MainWindow::showText(std::string_view title, std::string_view text) {
+  auto it = std::find_if(textWindows_.begin(), textWindows_.end(),
+                         [title](const auto& w) { return w.first == title; });
+  if (it == textWindows_.end()) {
+    textWindows_.emplace_back(std::string(title),
+                              std::make_unique<TextWindow>(shell_, "helpText", std::string(title)));
+    it = std::prev(textWindows_.end());
+  }
+  it->second->setText(text);
+  it->second->scrollToTop();
+  it->second->show();
+}
+
+void MainWindow::showInformation(std::string_view title, std::string_view text) {
+  showMessage(shell_, std::string(title), std::string(text));
+}
+
 void MainWindow::showLog() {
   if (!logWindow_) logWindow_ = std::make_unique<LogWindow>(shell_);
   logWindow_->show();
@@ -182,6 +221,7 @@ void MainWindow::run(const std::string& command) {
 // event that changed the registry has been handled.
 void MainWindow::buildMenus() {
   for (Widget w : menus_) XtDestroyWidget(w);
+  explained_ = nullptr;
   menus_.clear();
   entries_.clear();
   for (const Menu& menu : commands_.menus()) {
@@ -192,6 +232,8 @@ void MainWindow::buildMenus() {
                                              menuBar_, XmNsubMenuId, pulldown, XmNmnemonic,
                                              static_cast<KeySym>(label.mnemonic), nullptr);
     setLabel(cascade, label.text);
+    // Motif puts the help menu at the right end of the bar.
+    if (menu.resource == "help") XtVaSetValues(menuBar_, XmNmenuHelpWidget, cascade, nullptr);
     menus_.push_back(cascade);
     menus_.push_back(pulldown);
     for (const MenuItem& item : menu.items) {
@@ -212,6 +254,7 @@ Widget MainWindow::buildEntry(Widget menu, const MenuItem& item, bool popup) {
   Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, XmNmnemonic,
                                      static_cast<KeySym>(label.mnemonic), nullptr);
   setLabel(w, label.text);
+  if (command->isToggle()) showIndicator(w);
   if (!label.accelerator.empty()) {
     XmString accelText = makeString(label.accelText);
     XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
@@ -232,6 +275,16 @@ void MainWindow::buildQuickButtons(Widget bar) {
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
     Widget b = XtVaCreateManagedWidget(qb.name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
     setLabel(b, qb.label);
+    // The entry's general label, not the one it shows now ("Save (not needed)").
+    const Command* command = commands_.find(qb.command);
+    MenuLabel tip = parseMenuLabel(command ? command->label : std::string());
+    if (!tip.text.empty()) {
+      std::string accel = tip.accelText.empty() ? command->accelerator : tip.accelText;
+      std::string text = tip.text + (accel.empty() ? "" : "  (" + accel + ")");
+      XmString s = makeString(text);
+      XtVaSetValues(b, XmNtoolTipString, s, nullptr);
+      XmStringFree(s);
+    }
     XtAddCallback(b, XmNactivateCallback, commandCallback, bind(qb.command, false));
     buttons_.emplace_back(qb.command, b);
   }
@@ -252,17 +305,62 @@ void MainWindow::showPopup(KRVNode& node, XEvent* event) {
 }
 
 void MainWindow::refresh() {
+  // A new entry of the file history builds the menu bar again, and that refreshes.
+  if (updateRecentSystems(commands_, current_)) return;
   XtVaSetValues(shell_, XmNtitle, mainWindowTitle(current_).c_str(), nullptr);
   CommandContext context{*this, current_.system().selectedNode()};
   for (const EntryWidget& e : entries_) {
-    XtSetSensitive(e.widget, commands_.sensitive(e.command, context));
+    setSensitive(e.widget, commands_.sensitive(e.command, context));
     const Command* command = commands_.find(e.command);
     if (command && command->isToggle())
       XmToggleButtonSetState(e.widget, commands_.checked(e.command), False);
     if (command && e.ownLabel && command->currentLabel)
       setLabel(e.widget, parseMenuLabel(command->menuLabel()).text);
   }
-  for (auto& [command, w] : buttons_) XtSetSensitive(w, commands_.sensitive(command, context));
+  for (auto& [command, w] : buttons_) setSensitive(w, commands_.sensitive(command, context));
+}
+
+void MainWindow::setSensitive(Widget w, bool sensitive) {
+  if (!sensitive && XtIsRealized(shell_) && XmGetFocusWidget(shell_) == w)
+    XmProcessTraversal(tree_->drawingArea(), XmTRAVERSE_CURRENT);
+  XtSetSensitive(w, sensitive);
+}
+
+Boolean MainWindow::enterDispatcher(XEvent* event) {
+  if (gExplaining)
+    gExplaining->explain(XtWindowToWidget(event->xcrossing.display, event->xcrossing.window));
+  return gPreviousEnterDispatcher ? gPreviousEnterDispatcher(event) : False;
+}
+
+void MainWindow::explain(Widget entry) {
+  if (entry == explained_) return;
+  explained_ = entry;
+  if (!entry || XtIsSensitive(entry)) return;
+  std::string command;
+  for (const EntryWidget& e : entries_)
+    if (e.widget == entry) command = e.command;
+  for (const auto& [id, w] : buttons_)
+    if (w == entry) command = id;
+  if (command.empty()) return;
+  std::string why = commands_.whyInsensitive(command, {*this, current_.system().selectedNode()});
+  if (!why.empty()) statusLine_->writeLine(why);
+}
+
+// A document opens with the first entry of its pop-up menu (Edit); a chapter, module or other
+// row that holds rows opens or closes them.
+void MainWindow::activate(KRVNode& node) {
+  CommandContext context{*this, &node};
+  if (!node.isFileNode()) {
+    if (node.childCount() > 0) tree_->onToggle(node);
+    return;
+  }
+  const std::vector<MenuItem>& items = commands_.popup(node);
+  if (items.empty() || items.front().command.empty()) return;
+  const std::string& command = items.front().command;
+  if (!commands_.run(command, context)) {
+    std::string why = commands_.whyInsensitive(command, context);
+    if (!why.empty()) statusLine_->writeLine(why);
+  }
 }
 
 void MainWindow::viewChanged() {
@@ -287,6 +385,11 @@ std::optional<std::string> MainWindow::askFileName(const std::string& title,
                                                    const std::string& directory,
                                                    const std::string& pattern) {
   return krv::askFileName(shell_, title, directory, pattern);
+}
+
+std::optional<std::string> MainWindow::askDirectory(const std::string& title,
+                                                    const std::string& directory) {
+  return krv::askFileName(shell_, title, directory, "*", true);
 }
 
 void MainWindow::showError(std::string_view title, std::string_view text) {

@@ -16,6 +16,7 @@
 #include "project/QuestionDriver.h"
 #include "project/UserInterface.h"
 #include "ui/LogWindow.h"
+#include "ui/TextWindow.h"
 #include "ui/TreeArea.h"
 
 namespace krv {
@@ -38,6 +39,8 @@ class MainWindow final : public UserInterface {
   int ask(const Question& question) override;
   std::optional<std::string> askFileName(const std::string& title, const std::string& directory,
                                          const std::string& pattern) override;
+  std::optional<std::string> askDirectory(const std::string& title,
+                                          const std::string& directory) override;
   void showError(std::string_view title, std::string_view text) override;
   void showStatus(std::string_view text) override;
   void raise() override;
@@ -48,6 +51,8 @@ class MainWindow final : public UserInterface {
   std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
   void showLog() override;
   std::optional<Form> fillForm(const Form& form, int* button) override;
+  void showText(std::string_view title, std::string_view text) override;
+  void showInformation(std::string_view title, std::string_view text) override;
   WindowState currentWindowState() override;
   void moveWindows(const WindowState& state) override;
 
@@ -70,6 +75,14 @@ class MainWindow final : public UserInterface {
   static void destroyCallback(Widget, XtPointer data, XtPointer);
   static void commandCallback(Widget, XtPointer data, XtPointer);
   static void closeCallback(Widget, XtPointer data, XtPointer);
+  // The pointer came into a widget: an insensitive entry or quick button says why. Xt hands an
+  // insensitive widget no pointer events, so the window looks at them before Xt dispatches.
+  static Boolean enterDispatcher(XEvent* event);
+  void explain(Widget entry);
+  // Enter or a double click on a row: what its pop-up menu offers first.
+  void activate(KRVNode& node);
+  // Made insensitive, a widget with the keyboard focus would hand it on to the next one.
+  void setSensitive(Widget w, bool sensitive);
   Binding* bind(const std::string& command, bool popup);
   void buildMenus();
   Widget buildEntry(Widget menu, const MenuItem& item, bool popup);
@@ -96,12 +109,14 @@ class MainWindow final : public UserInterface {
   std::string lockedBy_;  // the lock shown now
   Cursor lockCursor_ = 0;
   std::unique_ptr<LogWindow> logWindow_;
+  std::vector<std::pair<std::string, std::unique_ptr<TextWindow>>> textWindows_;  // by title
   std::unique_ptr<StatusLine> statusLine_;
   std::unique_ptr<TreeArea> tree_;
   std::vector<std::unique_ptr<Binding>> bindings_;
   std::vector<Widget> menus_;  // the cascade buttons and pull-downs of the menu bar
   std::vector<EntryWidget> entries_;
   std::vector<std::pair<std::string, Widget>> buttons_;
+  Widget explained_ = nullptr;  // the entry whose reason the status line shows
 };
 
 }  // namespace krv

@@ -106,6 +106,12 @@ void TextWindow::scrollToEnd() {
   XmTextShowPosition(text_, last);
 }
 
+void TextWindow::scrollToTop() {
+  XmTextSetInsertionPosition(text_, 0);
+  XmTextSetTopCharacter(text_, 0);
+  XmTextShowPosition(text_, 0);
+}
+
 void TextWindow::show() {
   if (!shell_) return;
   XtPopup(shell_, XtGrabNone);

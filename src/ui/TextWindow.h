@@ -27,6 +27,8 @@ class TextWindow {
   std::string text() const;
   size_t lineCount() const { return lines_; }
 
+  // Shows the text from its first line (a document to read rather than a log to follow).
+  void scrollToTop();
   // Maps the window and brings it to the front.
   void show();
   void hide();

@@ -198,6 +198,7 @@ KWTreeDisplay* TreeArea::sectionFor(KRVNode&) {
 
 void TreeArea::detachAll() {
   beginUpdate();
+  layout_.forgetWidest();
   for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
   sections_.clear();
   layout_.clear();
@@ -253,9 +254,13 @@ void TreeArea::viewChanged() {
   fileAccess_.clear();
   ++fileAccessEpoch_;
   beginUpdate();
+  // Rows built anew (a new scale, labels or representation) place the file names afresh; rows
+  // opened and closed keep them where they are.
   for (auto& section : sections_)
-    if (labelsChanged || section->representation() != view_.TreeRepresentation)
+    if (labelsChanged || section->representation() != view_.TreeRepresentation) {
       section->setRepresentation(view_.TreeRepresentation);
+      layout_.forgetWidest();
+    }
   applyViewOptions(system_, view_);
   markDirty();  // link rows follow the options without any tree row changing
   endUpdate();
@@ -507,7 +512,12 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
     if (onToggle) onToggle(node);
     return;
   }
+  bool twice = ev.button == Button1 && lastClickNode_ == &node &&
+               ev.time - lastClick_ <= static_cast<Time>(XtGetMultiClickTime(XtDisplay(area_)));
+  lastClickNode_ = ev.button == Button1 && !twice ? &node : nullptr;
+  lastClick_ = ev.time;
   if (onSelect) onSelect(&node);
+  if (twice && onActivate) onActivate(node);
 }
 
 void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
@@ -517,29 +527,90 @@ void TreeArea::handlePopup(XButtonEvent& ev, XEvent* raw) {
   if (node.kind() != NodeKind::kLink) onPopup(node, raw);
 }
 
-// Up and Down pass over link rows, which cannot be selected.
-void TreeArea::handleKey(XKeyEvent& ev) {
-  KeySym sym = XLookupKeysym(&ev, 0);
+// Link rows cannot be selected: the keys pass over them.
+void TreeArea::selectNear(int index, int step) {
   const std::vector<PlacedRow>& rows = layout_.rows();
-  int i = layout_.indexOf(system_.selectedNode());
-  KRVNode* selected = system_.selectedNode();
-  if (sym == XK_Down || sym == XK_Up) {
-    int step = sym == XK_Down ? 1 : -1;
-    int next = i < 0 ? 0 : i + step;
-    int count = static_cast<int>(rows.size());
-    while (next >= 0 && next < count &&
-           rows[static_cast<size_t>(next)].node->kind() == NodeKind::kLink)
-      next += step;
-    if (next >= 0 && next < count && onSelect) {
-      KRVNode* node = rows[static_cast<size_t>(next)].node;
+  int count = static_cast<int>(rows.size());
+  if (count == 0 || !onSelect) return;
+  index = std::clamp(index, 0, count - 1);
+  for (int s : {step, -step}) {
+    for (int i = index; i >= 0 && i < count; i += s) {
+      KRVNode* node = rows[static_cast<size_t>(i)].node;
+      if (node->kind() == NodeKind::kLink) continue;
       onSelect(node);
       scrollTo(*node);
+      return;
     }
-    return;
+  }
+}
+
+void TreeArea::handleKey(XKeyEvent& ev) {
+  KeySym sym = XLookupKeysym(&ev, 0);
+  int i = layout_.indexOf(system_.selectedNode());
+  KRVNode* selected = system_.selectedNode();
+  int last = static_cast<int>(layout_.rows().size()) - 1;
+  Dimension h = 0;
+  XtVaGetValues(area_, XmNheight, &h, nullptr);
+  // A page is the rows the area shows, less one, so that one row stays in sight.
+  int page = std::max(1, static_cast<int>(h) / std::max(1, layout_.rowHeight()) - 1);
+  switch (sym) {
+    case XK_Down:
+    case XK_KP_Down:
+      return selectNear(i < 0 ? 0 : i + 1, 1);
+    case XK_Up:
+    case XK_KP_Up:
+      // Up from the first row stays there.
+      if (i == 0) return;
+      return selectNear(i < 0 ? 0 : i - 1, -1);
+    case XK_Home:
+    case XK_KP_Home:
+      return selectNear(0, 1);
+    case XK_End:
+    case XK_KP_End:
+      return selectNear(last, -1);
+    case XK_Next:
+    case XK_KP_Next:
+      return selectNear(i < 0 ? page : std::min(i + page, last), 1);
+    case XK_Prior:
+    case XK_KP_Prior:
+      return selectNear(i < 0 ? 0 : std::max(i - page, 0), -1);
+    case XK_Return:
+    case XK_KP_Enter:
+      if (selected && i >= 0 && onActivate) onActivate(*selected);
+      return;
+    case XK_Menu:
+      return popupAtSelection(ev);
+    case XK_F10:
+      if (ev.state & ShiftMask) return popupAtSelection(ev);
+      break;
+    default:
+      break;
   }
   if (!selected || !opensRows(*selected, view_) || !onToggle) return;
   if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
     onToggle(*selected);
+}
+
+// The keyboard's way to the pop-up menu: it opens over the selected row, as a click there would.
+void TreeArea::popupAtSelection(const XKeyEvent& key) {
+  KRVNode* selected = system_.selectedNode();
+  int i = layout_.indexOf(selected);
+  if (!selected || i < 0 || !onPopup) return;
+  scrollTo(*selected);
+  const PlacedRow& row = layout_.rows()[static_cast<size_t>(i)];
+  Position x = 0, y = 0;
+  XtTranslateCoords(area_, static_cast<Position>(row.labelX - scrollX_),
+                    static_cast<Position>(row.y - scrollY_ + layout_.rowHeight()), &x, &y);
+  XEvent event{};
+  event.xbutton.type = ButtonPress;
+  event.xbutton.display = key.display;
+  event.xbutton.window = key.window;
+  event.xbutton.root = key.root;
+  event.xbutton.time = key.time;
+  event.xbutton.x_root = x;
+  event.xbutton.y_root = y;
+  event.xbutton.button = Button3;
+  onPopup(*selected, &event);
 }
 
 void TreeArea::scrollTo(const KRVNode& node) {

@@ -116,6 +116,8 @@ class TreeArea {
   std::function<void(KRVNode*)> onSelect;
   std::function<void(KRVNode&)> onToggle;
   std::function<void(KRVNode&, XEvent*)> onPopup;
+  // Enter or a double click on a row: open it.
+  std::function<void(KRVNode&)> onActivate;
 
   // How often the area laid out and how many rows it built (for the benchmark).
   long layouts() const { return layouts_; }
@@ -155,6 +157,9 @@ class TreeArea {
   void handleButton(XButtonEvent& ev, XEvent* raw);
   void handlePopup(XButtonEvent& ev, XEvent* raw);
   void handleKey(XKeyEvent& ev);
+  // Selects the selectable row nearest to index, looking in the direction of step first.
+  void selectNear(int index, int step);
+  void popupAtSelection(const XKeyEvent& key);
 
   KRVSystem& system_;
   const ViewOptions& view_;
@@ -181,6 +186,8 @@ class TreeArea {
   bool dirty_ = false;
   bool attachOnAdd_ = true;
   bool closing_ = false;
+  Time lastClick_ = 0;  // the first click of a double click, on lastClickNode_
+  const KRVNode* lastClickNode_ = nullptr;
   long layouts_ = 0;
   long rowsBuilt_ = 0;
   bool builtTypeNames_ = false;

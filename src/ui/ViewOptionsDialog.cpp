@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
+#include "project/CommandRegistry.h"
 #include "project/ViewOptionsInput.h"
+#include "project/ViewOptionsLabels.h"
 #include "ui/Dialogs.h"
 
 namespace krv {
@@ -55,12 +57,17 @@ void accept(Widget, XtPointer data, XtPointer) {
 
 void cancel(Widget, XtPointer data, XtPointer) { static_cast<Editor*>(data)->done = true; }
 
-Widget toggle(Widget parent, const char* label, bool state, bool radio = false) {
-  XmString s = XmStringGenerate(const_cast<char*>(label), nullptr, XmCHARSET_TEXT, nullptr);
-  Widget w = XtVaCreateManagedWidget(label, xmToggleButtonWidgetClass, parent, XmNlabelString, s,
+// label may carry a mnemonic ("Show &pages").
+Widget toggle(Widget parent, const char* name, std::string_view label, bool state,
+              bool radio = false) {
+  MenuLabel parsed = parseMenuLabel(label);
+  XmString s =
+      XmStringGenerate(const_cast<char*>(parsed.text.c_str()), nullptr, XmCHARSET_TEXT, nullptr);
+  Widget w = XtVaCreateManagedWidget(name, xmToggleButtonWidgetClass, parent, XmNlabelString, s,
                                      XmNset, state ? XmSET : XmUNSET, XmNindicatorType,
                                      radio ? XmONE_OF_MANY : XmN_OF_MANY, XmNindicatorOn,
-                                     radio ? XmINDICATOR_FILL : XmINDICATOR_CHECK_BOX, nullptr);
+                                     radio ? XmINDICATOR_FILL : XmINDICATOR_CHECK_BOX, XmNmnemonic,
+                                     static_cast<KeySym>(parsed.mnemonic), nullptr);
   XmStringFree(s);
   return w;
 }
@@ -92,22 +99,26 @@ std::optional<ViewOptions> editViewOptions(Widget parent, const ViewOptions& cur
   Widget outer = XtVaCreateManagedWidget("layout", xmRowColumnWidgetClass, box, XmNorientation,
                                          XmVERTICAL, nullptr);
   Widget column = XtVaCreateManagedWidget("options", xmRowColumnWidgetClass, outer, XmNnumColumns,
-                                          3, XmNpacking, XmPACK_COLUMN, nullptr);
+                                          2, XmNpacking, XmPACK_COLUMN, nullptr);
   for (const auto& row : ViewOptions::rows()) {
     bool isBool = row.kind == OptionKind::kBool || row.kind == OptionKind::kInvertedBool;
     if (!isBool || row.key.empty()) continue;
     bool value = current.*std::get<bool ViewOptions::*>(row.field);
     std::string key(row.key);
-    e.toggles.emplace_back(&row, toggle(column, key.c_str(), inverted(row) ? !value : value));
+    e.toggles.emplace_back(&row, toggle(column, key.c_str(), viewOptionLabel(row.key),
+                                        inverted(row) ? !value : value));
   }
   Widget line = XtVaCreateManagedWidget("representationAndScale", xmRowColumnWidgetClass, outer,
                                         XmNorientation, XmHORIZONTAL, nullptr);
   Widget radio = XmCreateRadioBox(line, const_cast<char*>("representation"), nullptr, 0);
   XtVaSetValues(radio, XmNorientation, XmHORIZONTAL, nullptr);
-  (void)toggle(radio, "List", current.TreeRepresentation != ViewOptions::kTree, true);
-  e.tree = toggle(radio, "Tree", current.TreeRepresentation == ViewOptions::kTree, true);
+  (void)toggle(radio, "List", "List", current.TreeRepresentation != ViewOptions::kTree, true);
+  e.tree = toggle(radio, "Tree", "Tree", current.TreeRepresentation == ViewOptions::kTree, true);
   XtManageChild(radio);
-  XtVaCreateManagedWidget("Scale", xmLabelWidgetClass, line, nullptr);
+  XmString scaleText =
+      XmStringGenerate(const_cast<char*>("Scale (percent):"), nullptr, XmCHARSET_TEXT, nullptr);
+  XtVaCreateManagedWidget("Scale", xmLabelWidgetClass, line, XmNlabelString, scaleText, nullptr);
+  XmStringFree(scaleText);
   e.scale = XtVaCreateManagedWidget("scale", xmTextFieldWidgetClass, line, XmNcolumns, 5, nullptr);
   XmTextFieldSetString(e.scale, const_cast<char*>(std::to_string(current.Scale).c_str()));
   XtAddCallback(box, XmNokCallback, accept, &e);

@@ -1,6 +1,12 @@
 #include "ui/XtBackend.h"
 
+#include <X11/Xresource.h>
 #include <Xm/Xm.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "ui/XtLoop.h"
 #include "ui/XtShell.h"
@@ -9,6 +15,28 @@ namespace krv {
 namespace {
 
 Widget gShell = nullptr;
+
+// The values of the -xrm options, read before Xt takes them off the command line.
+std::vector<std::string> xrmLines(int argc, char** argv) {
+  std::vector<std::string> lines;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "-xrm") lines.emplace_back(argv[++i]);
+  return lines;
+}
+
+// Xt takes the user's resources from the server (what xrdb loaded, usually ~/.Xresources) and
+// otherwise from ~/.Xdefaults. Without xrdb, ~/.Xresources is read here, above the app-defaults
+// and below -xrm, as it would have been with xrdb.
+void addUserResources(Display* display, const std::vector<std::string>& xrm) {
+  if (XResourceManagerString(display)) return;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return;
+  std::string path = std::string(home) + "/.Xresources";
+  if (access(path.c_str(), R_OK) != 0) return;
+  XrmDatabase db = XtDatabase(display);
+  XrmCombineFileDatabase(path.c_str(), &db, True);
+  for (const std::string& line : xrm) XrmPutLineResource(&db, line.c_str());
+}
 
 class XtBackend final : public GraphicsBackend {
  public:
@@ -20,6 +48,7 @@ class XtBackend final : public GraphicsBackend {
       return false;
     }
     XtAppSetFallbackResources(context_, fallbackResources());
+    std::vector<std::string> xrm = xrmLines(*argc, argv);
     display_ = XtOpenDisplay(context_, nullptr, nullptr, "KRV", nullptr, 0, argc, argv);
     if (!display_) {
       *err = "Failed to open display\n";
@@ -27,6 +56,7 @@ class XtBackend final : public GraphicsBackend {
       context_ = nullptr;
       return false;
     }
+    addUserResources(display_, xrm);
     shell_ = XtVaAppCreateShell(nullptr, "KRV", applicationShellWidgetClass, display_, nullptr);
     if (!shell_) {
       *err = "Failed to create app shell\n";

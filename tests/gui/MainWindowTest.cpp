@@ -194,8 +194,8 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "02-dialog");
-  gui.xdo("mousemove --window " + dialog + " 200 113 click 1");  // ShowPages
-  gui.xdo("mousemove --window " + dialog + " 44 326 click 1");   // OK
+  gui.xdo("mousemove --window " + dialog + " 420 30 click 1");  // Show pages of diagrams
+  gui.xdo("mousemove --window " + dialog + " 44 410 click 1");  // OK
   ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
   ASSERT_TRUE(gui.waitPicture(win, before, "03-pages"));
   gui.focus(win);

@@ -12,8 +12,8 @@ namespace krv::test {
 namespace {
 
 // Where the scale field of the View Options dialog is, in the dialog.
-const std::string kScaleField = "205 262";
-const std::string kOK = "44 326";
+const std::string kScaleField = "280 347";
+const std::string kOK = "44 410";
 // The Close button of the log window, and View > Log in the main window.
 const std::string kLogClose = "600 340";
 const std::string kViewLog = "120 220";

@@ -39,6 +39,20 @@ class Picture {
     return rgb_.compare(i, 3, "\xff\xff\xff") == 0;
   }
 
+  // Whether area holds a dark pixel (text or a line) anywhere.
+  bool darkIn(const Box& area) const {
+    for (int y = std::max(area.top, 0); y <= std::min(area.bottom, height_ - 1); ++y)
+      for (int x = std::max(area.left, 0); x <= std::min(area.right, width_ - 1); ++x) {
+        size_t i =
+            (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+        auto level = [&](size_t k) { return static_cast<unsigned char>(rgb_[i + k]); };
+        if (level(0) < 0x60 && level(1) < 0x60 && level(2) < 0x60) return true;
+      }
+    return false;
+  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
   // The tree area: from the first line that is white across more than half the window, down
   // as long as that line's left end stays white (the margin left of every row).
   Box treeArea() const {

@@ -232,7 +232,7 @@ TEST(MainCommands, SensitivityAndTheSaveLabel) {
   EXPECT_EQ(q->title, "Save Before Open");
   EXPECT_EQ(q->text, "If you do not save the system file\nyou may lose system information");
   EXPECT_EQ(q->buttons, (std::vector<std::string>{"Save", "No Save", "Cancel"}));
-  EXPECT_EQ(mainWindowTitle(current), "Trellisor - untitled");
+  EXPECT_EQ(mainWindowTitle(current), "Trellisor - untitled *") << "unsaved changes";
 }
 
 TEST(MainCommands, TogglesChangeTheViewOptions) {

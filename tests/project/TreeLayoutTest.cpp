@@ -256,5 +256,27 @@ TEST_F(TreeLayoutTest, ScaleTwoHundredDoublesEverySize) {
   EXPECT_EQ(layout_.hitAt(118, 52 + 40).row, 2);
 }
 
+// The file names stay where they are when the widest row goes, until the display starts afresh
+// (a system opened, a new scale).
+TEST_F(TreeLayoutTest, FileColumnKeepsTheWidestRowSinceItWasForgotten) {
+  layOut();
+  const int open = layout_.fileColumn();
+  reader().setExpanded(false);
+  TreeLayout fresh;
+  MeasuredRowCache rows(view_, font_);
+  std::vector<TreeSection> sections;
+  for (const auto& root : system_.roots()) sections.push_back({root.get(), 0, 10});
+  fresh.layout(sections, view_, treeMetrics(100), font_, std::ref(rows));
+  ASSERT_LT(fresh.fileColumn(), open) << "the link rows were the widest";
+  layOut();
+  EXPECT_EQ(layout_.fileColumn(), open) << "the file names jumped left";
+  layout_.forgetWidest();
+  layOut();
+  EXPECT_EQ(layout_.fileColumn(), fresh.fileColumn());
+  reader().setExpanded(true);
+  layOut();
+  EXPECT_EQ(layout_.fileColumn(), open) << "a wider row still moves them right";
+}
+
 }  // namespace
 }  // namespace krv

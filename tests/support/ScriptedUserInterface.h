@@ -26,6 +26,7 @@ class ScriptedUserInterface final : public UserInterface {
   std::vector<std::string> fileDialogs;  // the titles of the file dialogs
   std::vector<std::string> errors;       // "title: text"
   std::vector<std::string> statuses;
+  std::vector<std::string> texts;  // showText and showInformation: "title: text"
   // "raise", "menus", "view", "begin", "end" and "move" in the order they came.
   std::vector<std::string> events;
   WindowState state;  // what currentWindowState reports
@@ -62,6 +63,12 @@ class ScriptedUserInterface final : public UserInterface {
     errors.push_back(std::string(title) + ": " + std::string(text));
   }
   void showStatus(std::string_view text) override { statuses.emplace_back(text); }
+  void showText(std::string_view title, std::string_view text) override {
+    texts.push_back(std::string(title) + ": " + std::string(text));
+  }
+  void showInformation(std::string_view title, std::string_view text) override {
+    texts.push_back(std::string(title) + ": " + std::string(text));
+  }
   void raise() override { events.emplace_back("raise"); }
   void menusChanged() override { events.emplace_back("menus"); }
   void viewOptionsChanged() override { events.emplace_back("view"); }

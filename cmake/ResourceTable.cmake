@@ -1,0 +1,16 @@
+# Turns an X resource file into C string literals, one per resource line; comments ("!") and
+# blank lines are left out. Run as: cmake -DIN=<file> -DOUT=<file> -P ResourceTable.cmake
+file(STRINGS "${IN}" lines)
+set(out "")
+foreach(line IN LISTS lines)
+  string(STRIP "${line}" stripped)
+  if(stripped STREQUAL "" OR stripped MATCHES "^!")
+    continue()
+  endif()
+  string(REPLACE "\\" "\\\\" line "${line}")
+  string(REPLACE "\"" "\\\"" line "${line}")
+  string(APPEND out "    \"${line}\",\n")
+endforeach()
+file(WRITE "${OUT}.tmp" "${out}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")

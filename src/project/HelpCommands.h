@@ -1,0 +1,28 @@
+// The Help menu at the right of the menu bar: the user guide ("On Trellisor"), the keys of the
+// main window and the About box; and the quick button Help, which opens the guide as well.
+#pragma once
+
+#include <string>
+
+#include "project/CommandRegistry.h"
+#include "project/OpenBookmark.h"
+
+namespace krv {
+
+// Registers the Help commands and the Help menu. With BROWSER set, the guide goes to the help
+// viewer it names (started by viewer); without it, to a text window of Trellisor's own.
+void installHelpCommands(CommandRegistry& registry,
+                         const HelpViewerStarter& viewer = startHelpViewer);
+
+// The user guide: the one installed beside the program (<prefix>/share/doc/trellisor), else the
+// one of the source tree the program was built from; empty when neither is there.
+std::string userGuidePath();
+
+// The About text: program, version, tool set and licence.
+std::string aboutText();
+
+// Every key of the main window: the accelerators of the menus in menu order, then the keys of
+// the tree. One line each, the key first.
+std::string keysText(const CommandRegistry& registry);
+
+}  // namespace krv
