@@ -1,5 +1,6 @@
 // The console report of a benchmark run followed by each measured time against its floor,
-// both measured in the same run, so that the figures survive a slower or busier machine.
+// both measured in the same run, so that the figures survive a slower or busier machine. With
+// repetitions the ratio is taken between medians, which one disturbed round does not move.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -23,8 +24,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
-      perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-      units_[r.benchmark_name()] = benchmark::GetTimeUnitString(r.time_unit);
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      // The median comes after the repetitions and takes their place under the plain name.
+      const std::string name = r.run_name.str();
+      perIteration_[name] = r.GetAdjustedRealTime();
+      units_[name] = benchmark::GetTimeUnitString(r.time_unit);
     }
     ConsoleReporter::ReportRuns(runs);
   }

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "app/MemoryPages.h"
 #include "app/PathNames.h"
 
 namespace krv {
@@ -172,7 +173,12 @@ bool readWholeFile(const std::string& path, std::string* contents, std::string* 
   // is taken to its end through the buffer below.
   size_t got = 0;
   try {
-    contents->resize(st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0);
+    const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    contents->clear();
+    contents->reserve(size);
+    // A large system file: its pages are mapped in one call rather than faulted in one by one.
+    if (size >= kLargePage) prefaultPages(contents->data(), size);
+    contents->resize(size);
   } catch (const std::bad_alloc&) {
     ::close(fd);
     if (err) *err = path + ": Not enough memory to read the file";

@@ -99,6 +99,7 @@ void KWApp::writeAppLog(std::string_view text) { appLog_.print(std::string(text)
 // The framework's log is diagnostics: standard error, so that what a batch command prints on
 // standard output stays clean for scripts. The last lines are also kept for the log window.
 void KWApp::outputLogLine(std::string_view line) {
+  std::fflush(stdout);  // what a batch command printed so far stays before the log line
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);

@@ -1,5 +1,7 @@
 #include "app/OutputStreams.h"
 
+#include <unistd.h>
+
 #include "app/KWApp.h"
 
 namespace krv {
@@ -19,13 +21,35 @@ void KWLogStream::endLine(int level) {
   pending_.clear();
 }
 
+namespace {
+// Set once, before the first line: a buffer of this size means one write per 64 KiB of lines.
+bool prepareStandardOutput() {
+  static const bool terminal = [] {
+    if (::isatty(STDOUT_FILENO)) return true;
+    static char buffer[64 * 1024];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    return false;
+  }();
+  return terminal;
+}
+}  // namespace
+
+ConsoleOutputStream::ConsoleOutputStream(int threshold)
+    : KWConsoleStream(threshold), terminal_(prepareStandardOutput()) {}
+
+ConsoleOutputStream::~ConsoleOutputStream() { std::fflush(stdout); }
+
+// A reader that went away (a pipe to head) ends the process by SIGPIPE as it ends any filter;
+// where SIGPIPE is ignored the writes fail with EPIPE, and the rest is dropped without a word.
 void ConsoleOutputStream::writeLine(std::string_view line) {
+  if (std::ferror(stdout)) return;
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  if (terminal_) std::fflush(stdout);
 }
 
 void ConsoleErrorStream::writeLine(std::string_view line) {
+  std::fflush(stdout);  // lines printed before this one stay before it in a shared file
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fputc('\n', stderr);
   std::fflush(stderr);

@@ -69,10 +69,17 @@ class KWConsoleStream : public KWLogStream {
   using KWLogStream::KWLogStream;
 };
 
+// Standard output in large blocks: a batch command prints a line per document, and a write per
+// line cost a third of the run. A terminal still sees each line as it is finished. Whatever is
+// held back goes out before anything is written to standard error and when the stream ends.
 class ConsoleOutputStream final : public KWConsoleStream {
  public:
-  using KWConsoleStream::KWConsoleStream;
+  explicit ConsoleOutputStream(int threshold = kLogDebug);
+  ~ConsoleOutputStream() override;
   void writeLine(std::string_view line) override;
+
+ private:
+  bool terminal_;
 };
 
 class ConsoleErrorStream final : public KWConsoleStream {

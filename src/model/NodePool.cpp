@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "app/MemoryPages.h"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define KRV_NODE_POOL_BYPASS 1
 #elif defined(__has_feature)
@@ -19,7 +21,15 @@ namespace {
 
 constexpr std::size_t kGrain = 16;
 constexpr std::size_t kLargest = 512;  // bigger objects go to the general allocator
+// Small systems take small chunks. Once the pool holds this much, the system is a large one
+// and its chunks are large pages, mapped at once: first touch would cost a fault per 4 KiB page.
 constexpr std::size_t kChunkBytes = 256 * 1024;
+constexpr std::size_t kSmallChunks = 8;
+
+struct Chunk {
+  void* memory;
+  bool large;
+};
 
 struct FreeSlot {
   FreeSlot* next;
@@ -27,7 +37,7 @@ struct FreeSlot {
 
 struct Pool {
   std::array<FreeSlot*, kLargest / kGrain + 1> freeLists{};
-  std::vector<void*> chunks;
+  std::vector<Chunk> chunks;
   char* bump = nullptr;
   char* bumpEnd = nullptr;
   std::size_t live = 0;
@@ -39,16 +49,20 @@ struct Pool {
       head = slot->next;
       return slot;
     }
-    if (static_cast<std::size_t>(bumpEnd - bump) < rounded) {
-      void* chunk = std::malloc(kChunkBytes);
-      if (!chunk) throw std::bad_alloc();
-      chunks.push_back(chunk);
-      bump = static_cast<char*>(chunk);
-      bumpEnd = bump + kChunkBytes;
-    }
+    if (static_cast<std::size_t>(bumpEnd - bump) < rounded) addChunk();
     void* p = bump;
     bump += rounded;
     return p;
+  }
+
+  void addChunk() {
+    const bool large = chunks.size() >= kSmallChunks;
+    const std::size_t bytes = large ? kLargePage : kChunkBytes;
+    void* memory = large ? allocatePoolMemory(bytes) : std::malloc(bytes);
+    if (!memory) throw std::bad_alloc();
+    chunks.push_back({memory, large});
+    bump = static_cast<char*>(memory);
+    bumpEnd = bump + bytes;
   }
 
   void give(void* p, std::size_t rounded) {
@@ -60,7 +74,12 @@ struct Pool {
 
   // With no node left every slot is free, so the chunks can go back as a whole.
   void releaseAll() {
-    for (void* chunk : chunks) std::free(chunk);
+    for (const Chunk& chunk : chunks) {
+      if (chunk.large)
+        releasePoolMemory(chunk.memory, kLargePage);
+      else
+        std::free(chunk.memory);
+    }
     chunks.clear();
     freeLists.fill(nullptr);
     bump = bumpEnd = nullptr;

@@ -108,6 +108,8 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   system_->setSystemFileName(full);
   forgetStaleTemporaries(full);
 
+  // What the user's own settings give, before the file has its say.
+  const H2SDLOptions importBefore = options_->h2sdl;
   const SystemReadStatus status = readSystemFile(text, *system_, true, log(), &messages);
   if (status == SystemReadStatus::kNoHeader) {
     log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
@@ -132,7 +134,10 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
         openLinkFile(linkFile, false, *links_, endpointPaths(*system_), log(), status_, &linkErr);
     if (!linkFileLoaded_) log().print(linkErr + "\n");
   }
-  if (retiredImportRead_) log().print(texts::kH2SDLWarning);
+  // Only settings the file changes are worth the warning. Every save writes the section's keys
+  // that have no preference or all of them (Trellisor*AllPreferences), so a system saved here
+  // holds the keys at the values the user's settings give, and would warn at every open.
+  if (retiredImportRead_ && !(options_->h2sdl == importBefore)) log().print(texts::kH2SDLWarning);
   log().print(texts::kOpenComplete);
   showStatus(interactive ? texts::kOpenComplete.substr(0, texts::kOpenComplete.size() - 1)
                          : substituteArgs(texts::kStatusOpenDone, {full}));

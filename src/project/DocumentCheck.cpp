@@ -32,11 +32,16 @@ bool isStorageKind(NodeKind kind) {
 // page order, which a block-by-block read would fetch with a dozen small reads.
 constexpr off_t kInMemoryLimit = 256 * 1024;
 
-// The whole file in memory, or null when it cannot be read that way (the caller then opens it
-// through the storage layer, which also words the reason of a failure).
-std::unique_ptr<BlockFile> loadSmallFile(const std::string& path) {
+// The whole file in memory, or null when it cannot be read that way: with *openError set when
+// the file cannot be opened at all, else the caller opens it through the storage layer, which
+// also words the reason of a failure. A missing document costs this one look-up: a system on
+// a slow disk may name thousands that are not there yet.
+std::unique_ptr<BlockFile> loadSmallFile(const std::string& path, int* openError) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    *openError = errno;
+    return nullptr;
+  }
   struct stat st {};
   std::vector<std::uint8_t> bytes;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kInMemoryLimit) {
@@ -80,7 +85,11 @@ class Checker {
     SDLObject file;
     std::string name, err;
     int type = 0, version = 0;
-    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path);
+    int openError = 0;
+    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path, &openError);
+    // The storage layer would open it again only to give the same reason.
+    if (openError)
+      return fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(openError));
     bool opened = inMemory
                       ? file.openForReading(std::move(inMemory), path, &name, &type, &version, &err)
                       : file.openForReading(path, &name, &type, &version, &err);

@@ -257,5 +257,42 @@ TEST(Resave, FaultAtEachStepOfEachWriteLeavesOldOrNewFiles) {
   EXPECT_GE(reached, 6);
 }
 
+// A save writes the header-import keys the user's settings do not hold, or all of them with
+// Trellisor*AllPreferences: opening the saved system again warns only of settings the file
+// itself changes, so a system saved here does not warn at every open after.
+TEST(Resave, RetiredImportWarningOnlyForSettingsTheFileChanges) {
+  const std::string warning = "Warning: H2SDL is not supported in this version.";
+  struct Case {
+    const char* preferences;
+    const char* section;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"", "", false},
+      {"Trellisor*AllPreferences: on\n", "", false},
+      {"Trellisor*AllPreferences: on\nTrellisor*H2SDLPreprocessor: cpp\n", "", false},
+      {"Trellisor*H2SDLTranslateEnum: off\n", "", false},
+      {"", "[H2SDLOPTIONS]\nPreprocessor=cpp\n", true},
+      {"Trellisor*AllPreferences: on\n", "[H2SDLOPTIONS]\nUseFullPath=False\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.preferences) + c.section);
+    test::ScratchDir dir;
+    fs::create_directories(dir.path + "/home");
+    test::writeText(dir.path + "/home/.krvpref", c.preferences);
+    test::writeText(dir.path + "/s.krv", std::string("KRV-SYSTEM-6.3\n") + test::kPlainSections +
+                                             c.section +
+                                             "[DIAGRAMS]\n0 5 P %unconnected% 0 0 P \"\"\n");
+    const std::string env = "-u KRVPREF -u quorvanix HOME=" + dir.path + "/home";
+    for (int round = 1; round <= 3; ++round) {
+      test::ProgramRun r = test::runTrellisor(dir.path, "-resave s.krv", env);
+      EXPECT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(r.out.find(warning) != std::string::npos, c.warns)
+          << "round " << round << ":\n"
+          << r.out << test::readText(dir.path + "/s.krv");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace krv
