@@ -359,6 +359,13 @@ void PostScriptDrawable::setFont(const FontSpec& font) {
   if (std::find(fonts_.begin(), fonts_.end(), name) == fonts_.end()) fonts_.push_back(name);
 }
 
+void PostScriptDrawable::clipTo(const PrintRect& r) {
+  // The area's gsave holds the clip; its grestore lifts it again.
+  writeLine(std::to_string(r.x) + " " + std::to_string(r.y) + " moveto " + std::to_string(r.width) +
+            " 0 rlineto 0 " + std::to_string(r.height) + " rlineto " + std::to_string(-r.width) +
+            " 0 rlineto closepath clip newpath");
+}
+
 void PostScriptDrawable::shadedBox(const PrintRect& r, Shade shade) {
   writeLine(std::string(shade == Shade::kDark ? "0.5 0.5 0.5 " : "0.75 0.75 0.75 ") +
             rectOperands(r) + " F");

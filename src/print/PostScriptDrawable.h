@@ -29,6 +29,7 @@ class PostScriptDrawable : public PrintDrawable {
   void setPen(const Pen& pen) override;
   void setFont(const FontSpec& font) override;
   void shadedBox(const PrintRect& r, Shade shade) override;
+  void clipTo(const PrintRect& r) override;
   void pageReference(std::string_view text, ReferenceDirection direction, int x, int y) override;
   bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   void writeRaw(std::string_view text) {

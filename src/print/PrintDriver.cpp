@@ -205,6 +205,8 @@ bool PrintDriver::paginate(PrintItems& items, std::string* err) {
   area_.fontFamily = options_.FontFamily.empty() ? "Times" : options_.FontFamily;
   area_.textHeight = pointsToTenths(std::clamp(options_.TextHeight, 1, 72));
   area_.blackAndWhite = options_.BlackAndWhite;
+  area_.poster = options_.Poster;
+  area_.sheetMarks = options_.PageMarkers;
   firstNumber_ = options_.FirstPage ? options_.FirstPageNo : 1;
   totalPages_ = 0;
   for (auto& item : items) {

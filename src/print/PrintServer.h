@@ -15,6 +15,10 @@ struct PrintArea {
   std::string fontFamily = "Times";
   int textHeight = 35;  // tenths of mm
   bool blackAndWhite = false;
+  // A page larger than the area at its scale goes over several sheets instead of shrinking.
+  bool poster = false;
+  // Sheets of such a page carry the marks that tell how they join.
+  bool sheetMarks = false;
 };
 
 class PrintServer {
