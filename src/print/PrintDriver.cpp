@@ -218,8 +218,9 @@ bool PrintDriver::paginate(PrintItems& items, std::string* err) {
     return *err = say(pt::kFirstOutside), false;
   // One contents line per item; the contents pages are numbered in roman numerals.
   int perPage = std::max(area_.height / (area_.textHeight * 3 / 2) - 2, 1);
-  contentsPages_ =
-      options_.TableOfContents ? (static_cast<int>(items.size()) + perPage - 1) / perPage : 0;
+  // Contents of chapters only still take a page, with its heading, when there is none.
+  int entries = static_cast<int>(contentsEntries(items).size());
+  contentsPages_ = options_.TableOfContents ? std::max((entries + perPage - 1) / perPage, 1) : 0;
   return true;
 }
 
@@ -338,11 +339,22 @@ void PrintDriver::drawMarkers(const PageLabel& label, int index, int pageCount) 
   out.setFont(before);
 }
 
+std::vector<std::pair<const PrintServer*, int>> PrintDriver::contentsEntries(
+    const PrintItems& items) const {
+  std::vector<std::pair<const PrintServer*, int>> entries;
+  int number = firstNumber_;
+  for (const auto& item : items) {
+    if (!options_.OnlyChaptersInTOC || item->isChapter()) entries.emplace_back(item.get(), number);
+    number += item->pageCount();
+  }
+  return entries;
+}
+
 void PrintDriver::printContents(const PrintItems& items) {
   PrintDrawable& out = *drawable_;
   int pitch = area_.textHeight * 3 / 2;
   int perPage = std::max(area_.height / pitch - 2, 1);
-  int number = firstNumber_;
+  std::vector<std::pair<const PrintServer*, int>> entries = contentsEntries(items);
   std::size_t next = 0;
   for (int page = 1; page <= contentsPages_; ++page) {
     out.beginPage(PageLabel{page, true});
@@ -353,13 +365,10 @@ void PrintDriver::printContents(const PrintItems& items) {
     out.text(0, top - pitch, say(pt::kContents), PrintRect{0, top - 2 * pitch, width, 2 * pitch});
     out.setFont(FontSpec{area_.fontFamily, area_.textHeight});
     int y = top - 3 * pitch;
-    for (int line = 0; line < perPage && next < items.size(); ++line, ++next) {
-      // Page numbers of the items are counted even for items before this page.
-      int itemNumber = firstNumber_;
-      for (std::size_t i = 0; i < next; ++i) itemNumber += items[i]->pageCount();
-      number = itemNumber;
-      int indent = items[next]->treeLevel() * 50;
-      std::string name = items[next]->itemName();
+    for (int line = 0; line < perPage && next < entries.size(); ++line, ++next) {
+      const auto& [item, number] = entries[next];
+      int indent = item->treeLevel() * 50;
+      std::string name = item->itemName();
       out.text(indent, y, name,
                PrintRect{indent, y - pitch / 2, width - indent - 200, pitch * 3 / 2});
       if (options_.ToCShowPages) {

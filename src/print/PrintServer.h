@@ -36,6 +36,8 @@ class PrintServer {
   virtual std::string pageName(int /*index*/) const { return {}; }
   // Tree level of the item, for chapter numbering; 0 at a root.
   virtual int treeLevel() const { return 0; }
+  // A chapter's title page, which a contents of chapters only still lists.
+  virtual bool isChapter() const { return false; }
 
   // The ruler above a text view and its text; views that print these override them.
   [[nodiscard]] virtual bool PrintTopRuler(PrintDrawable& out, std::string* err);

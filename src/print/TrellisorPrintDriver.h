@@ -69,6 +69,7 @@ class ChapterPrintServer final : public PrintServer {
   int pageCount() const override { return 1; }
   void printPage(PrintDrawable& out, int index, const PrintArea& area) override;
   int treeLevel() const override { return level_; }
+  bool isChapter() const override { return true; }
 
  private:
   std::string number_, name_;

@@ -264,5 +264,40 @@ TEST(PrintCommand, PosterSheetsWithoutPageMarkersCarryNoMarks) {
   EXPECT_TRUE(matches(ps, "\n(\\(Y[0-9]+\\)) [0-9]+ [-0-9]+ [-0-9]+ P2?\n").empty());
 }
 
+// The contents of the example system: every printed item, or its chapters only.
+TEST(PrintCommand, ContentsOfEveryItemOrOfChaptersOnly) {
+  struct Case {
+    const char* what;
+    std::string options;
+    std::vector<std::string> listed;
+    std::vector<std::string> unlisted;
+  } cases[] = {
+      {"every item", "OnlyChaptersInTOC=False\n", {"Design", "Documents", "Ctrl", "Notes"}, {}},
+      {"chapters only", "OnlyChaptersInTOC=True\n", {"Design", "Documents"}, {"Ctrl", "Notes"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir,
+                         "PrintToFile=True\nPrinterFile=out.ps\nTableOfContents=True\n"
+                         "PrintChapter=True\n" +
+                             c.options);
+    test::ProgramRun run = test::runTrellisor(dir.path, "-print demo.krv");
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.out << run.err;
+    std::string ps = dir.file("out.ps");
+    EXPECT_EQ(test::renderPng(ps, ps + "-%d.png", 20).out, "") << c.what;
+    ASSERT_EQ(matches(test::readText(ps), "%%Page: (\"i\" [0-9]+)\n"),
+              std::vector<std::string>{"\"i\" 1"})
+        << c.what;
+    std::string contents =
+        test::runGs("-sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 -sOutputFile=- " + test::q(ps))
+            .out;
+    EXPECT_NE(contents.find("Contents"), std::string::npos) << c.what << ": " << contents;
+    for (const std::string& s : c.listed)
+      EXPECT_NE(contents.find(s), std::string::npos) << c.what << ": " << s << "\n" << contents;
+    for (const std::string& s : c.unlisted)
+      EXPECT_EQ(contents.find(s), std::string::npos) << c.what << ": " << s << "\n" << contents;
+  }
+}
+
 }  // namespace
 }  // namespace krv
