@@ -299,5 +299,51 @@ TEST(PrintCommand, ContentsOfEveryItemOrOfChaptersOnly) {
   }
 }
 
+// The font forms follow the locale the user runs in: composite fonts of the code set in a
+// Japanese locale, re-encoded Latin-1 fonts in any other.
+TEST(PrintCommand, FontFormsFollowTheLocale) {
+  struct Case {
+    const char* env;
+    std::string form;     // every font is set in this form
+    std::string foreign;  // and never in this one
+  } cases[] = {
+      {"MIPLOCALE=jp-sjis", "-RKSJ-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja_JP.PCK", "-RKSJ-H findfont ", "ISO FindISOFont "},
+      {"MIPLOCALE=jp-euc", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja_JP.EUC", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=C", "ISO FindISOFont ", " findfont 3"},
+      {"LANG=ja MIPLOCALE=english", "ISO FindISOFont ", " findfont 3"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir, "PrintToFile=True\nPrinterFile=out.ps\n");
+    test::ProgramRun run =
+        test::runTrellisor(dir.path, "-print demo.krv -select Notes",
+                           std::string("-u MIPLOCALE -u LANG -u LC_ALL ") + c.env);
+    ASSERT_EQ(run.exitCode, 0) << c.env << "\n" << run.out << run.err;
+    std::string ps = test::readText(dir.file("out.ps"));
+    std::vector<std::string> lines = matches(ps, "\n(/[A-Za-z-]+ [^\n]*scalefont setfont)\n");
+    ASSERT_FALSE(lines.empty()) << c.env;
+    for (const std::string& l : lines) {
+      EXPECT_NE(l.find(c.form), std::string::npos) << c.env << ": " << l;
+      EXPECT_EQ(l.find(c.foreign), std::string::npos) << c.env << ": " << l;
+    }
+    // The trailer names the fonts as the pages find them.
+    std::vector<std::string> found = matches(ps, "\n/([A-Za-z-]+) (?:findfont|/)");
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<std::string> needed = matches(ps, "%%DocumentNeededResources: font ([^\n]*)\n");
+    ASSERT_EQ(needed.size(), 1u) << c.env;
+    for (const std::string& f : found)
+      EXPECT_NE((" " + needed[0] + " ").find(" " + f + " "), std::string::npos)
+          << c.env << ": " << f << " not in " << needed[0];
+    EXPECT_EQ(test::renderPng(dir.file("out.ps"), dir.file("out-%d.png"), 20).out, "") << c.env;
+    EXPECT_NE(test::shownText(dir.file("out.ps")).find("Demo system: design notes"),
+              std::string::npos)
+        << c.env;
+  }
+}
+
 }  // namespace
 }  // namespace krv
