@@ -30,6 +30,7 @@ class DiagramPrintServer final : public PrintServer {
   std::string diagramType() const override { return typeName_; }
   std::string fileName() const override { return path_; }
   std::string pageName(int index) const override;
+  int diagramTypeCode() const override { return type_; }
 
   struct Page {
     std::string name;

@@ -82,6 +82,15 @@ std::vector<std::string> headerSearchDirs(const std::string& file) {
 
 }  // namespace
 
+PrintInfo PrintServer::printInfo(int index) const {
+  PrintInfo info;
+  info.DiagramFile = fileName();
+  info.DiagramName = itemName();
+  info.DiagramType = diagramTypeCode();
+  info.PageName = pageName(index);
+  return info;
+}
+
 bool PrintServer::PrintTopRuler(PrintDrawable&, std::string* err) {
   *err = say(pt::kTopRuler);
   return false;
@@ -281,11 +290,12 @@ HFFields PrintDriver::fieldsFor(const PrintServer* item, int index, const PageLa
   f.font = FontSpec{area_.fontFamily, pointsToTenths(std::clamp(options_.HeaderTextHeight, 1, 72))};
   f.titleFont = FontSpec{"Helvetica-Bold", f.font.size * 3 / 2};
   if (item) {
-    f.file = item->fileName();
+    PrintInfo info = item->printInfo(index);
+    f.file = info.DiagramFile;
     f.directory = f.file.empty() ? "" : directoryOf(f.file);
-    f.diagramName = item->itemName();
+    f.diagramName = info.DiagramName;
     f.diagramType = item->diagramType();
-    f.pageName = item->pageName(index);
+    f.pageName = info.PageName;
     f.mscPage = f.pageName;
   }
   return f;

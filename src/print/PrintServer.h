@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "options/PrintOptions.h"
 #include "print/PrintDrawable.h"
 
 namespace krv {
@@ -34,6 +35,12 @@ class PrintServer {
   virtual std::string diagramType() const { return {}; }
   virtual std::string fileName() const { return {}; }
   virtual std::string pageName(int /*index*/) const { return {}; }
+  // The document type code of the item; 0 for Trellisor's own views.
+  virtual int diagramTypeCode() const { return 0; }
+  // The record of page index of the item: its file, name, type code and page name, the text
+  // lines the page holds, and whether it carries expanded texts. Header and footer fields come
+  // from it.
+  virtual PrintInfo printInfo(int index) const;
   // Tree level of the item, for chapter numbering; 0 at a root.
   virtual int treeLevel() const { return 0; }
   // A chapter's title page, which a contents of chapters only still lists.
