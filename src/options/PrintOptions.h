@@ -108,6 +108,9 @@ class PrintOptions final : public KRVOptions {
   int TextHeight = 10;
   bool RemoveTempFiles = true;
   bool ToCShowPages = true;
+  // Diagram pages larger than the paper go over several sheets; "Print*Poster", taken when a
+  // run starts.
+  bool Poster = false;
   int InstanceHeadHeight = 0;
   std::string PostScriptEncoding = "ISOLatin1";
 };

@@ -209,39 +209,122 @@ bool symbolGeometry(const SDLSymbolNode& symbol, PrintRect* r) {
   return true;
 }
 
-std::string DiagramPrintServer::pageName(int index) const {
-  return index >= 0 && index < pageCount() ? pages_[static_cast<std::size_t>(index)].name : "";
+std::string sheetMarkText(char axis, int number) {
+  return std::string(1, axis) + std::to_string(number);
 }
 
-bool DiagramPrintServer::paginate(const PrintArea&, std::string*) {
+int sheetMarkShift(int number) {
+  int digits = number >= 100 ? 3 : number >= 10 ? 2 : 1;
+  return 16 * digits + 32;
+}
+
+std::string DiagramPrintServer::pageName(int index) const {
+  if (index < 0 || index >= pageCount()) return "";
+  return pages_[static_cast<std::size_t>(sheets_[static_cast<std::size_t>(index)].page)].name;
+}
+
+namespace {
+
+// Places the page's symbols and finds the extent they cover: the page's drawing area when it
+// names one, else what its symbols cover.
+void placeSymbols(DiagramPrintServer::Page& page) {
+  page.placed.clear();
+  if (!page.problem.empty() || !page.root) return;
+  int pw = 0, ph = 0;
+  if (page.info.value7 && page.info.value7->first > 0 && page.info.value7->second > 0) {
+    pw = page.info.value7->first;
+    ph = page.info.value7->second;
+  }
+  int nextX = 100, nextY = 100;
+  page.root->visitDescendants([&](const SDLSymbolNode& s) {
+    PrintRect r;
+    if (!symbolGeometry(s, &r)) {
+      if (s.text().empty() && shapeOfSymbol(s.kind()) == SymbolShape::kLine) return;
+      r = PrintRect{nextX, nextY, 400, 200};  // no position: a row of its own
+      nextY += 300;
+    }
+    page.placed.emplace_back(&s, r);
+    pw = std::max(pw, r.x + r.width + 100);
+    ph = std::max(ph, r.y + r.height + 100);
+  });
+  page.width = std::max(pw, 1);
+  page.height = std::max(ph, 1);
+}
+
+// More sheets than this for one page is a damaged size rather than a poster anyone wants.
+constexpr int kMaxSheetsAcross = 16;
+
+void chooseScale(DiagramPrintServer::Page& page, const PrintArea& area, int frameHeight) {
+  double fit = std::min(static_cast<double>(area.width) / page.width,
+                        static_cast<double>(frameHeight) / page.height);
+  page.columns = page.rows = 1;
+  if (area.scalePercent <= 0) {
+    page.scale = fit;
+    return;
+  }
+  page.scale = area.scalePercent / 100.0;
+  if (!area.poster) {
+    // Without poster sheets a page never goes beyond its paper.
+    page.scale = std::min(page.scale, fit);
+    return;
+  }
+  page.scale = std::min(page.scale, fit * kMaxSheetsAcross);
+  auto sheetsFor = [](double length, int room) {
+    int n = static_cast<int>((length - 1) / room) + 1;  // a rounding error of a unit is no sheet
+    return std::clamp(n, 1, kMaxSheetsAcross);
+  };
+  page.columns = sheetsFor(page.width * page.scale, area.width);
+  page.rows = sheetsFor(page.height * page.scale, frameHeight);
+}
+
+}  // namespace
+
+bool DiagramPrintServer::paginate(const PrintArea& area, std::string*) {
   pages_.clear();
+  sheets_.clear();
   SDLObject object;
   std::string name, err;
   int type = 0, version = 0;
   if (!object.openForReading(path_, &name, &type, &version, &err)) {
-    pages_.push_back(Page{"", nullptr, {}, "Cannot open " + path_ + "\n" + err});
-    return true;
-  }
-  bool has = false;
-  if (!readHeading(object, &heading_, &has, &err) || !has) heading_ = typeName_ + " " + name_;
-  std::vector<PageOrderEntry> order;
-  if (!readPageOrder(object, type, &order, &err)) order.clear();
-  for (const PageOrderEntry& entry : order) {
-    Page page{entry.name, std::make_unique<SDLSymbolNode>(kSymbolPageRoot, 0, false), {}, ""};
-    PageSymbolReader reader(object, page.root.get(), &page.info);
-    bool missing = false;
-    std::string why;
-    if (!reader.readPage(entry.name, &missing, &why)) page.problem = missing ? "" : why;
+    Page page;
+    page.problem = "Cannot open " + path_ + "\n" + err;
     pages_.push_back(std::move(page));
+  } else {
+    bool has = false;
+    if (!readHeading(object, &heading_, &has, &err) || !has) heading_ = typeName_ + " " + name_;
+    std::vector<PageOrderEntry> order;
+    if (!readPageOrder(object, type, &order, &err)) order.clear();
+    for (const PageOrderEntry& entry : order) {
+      Page page;
+      page.name = entry.name;
+      page.root = std::make_unique<SDLSymbolNode>(kSymbolPageRoot, 0, false);
+      PageSymbolReader reader(object, page.root.get(), &page.info);
+      bool missing = false;
+      std::string why;
+      if (!reader.readPage(entry.name, &missing, &why)) page.problem = missing ? "" : why;
+      pages_.push_back(std::move(page));
+    }
+    if (pages_.empty()) pages_.emplace_back();
+    std::string ignored;
+    (void)object.close(&ignored);
   }
-  if (pages_.empty()) pages_.push_back(Page{"", nullptr, {}, ""});
-  std::string ignored;
-  (void)object.close(&ignored);
+  int frameHeight = std::max(area.height - kTitleBand, 1);
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    Page& page = pages_[i];
+    placeSymbols(page);
+    chooseScale(page, area, frameHeight);
+    // Row by row, as the sheets are laid out to be joined.
+    for (int row = 0; row < page.rows; ++row)
+      for (int column = 0; column < page.columns; ++column)
+        sheets_.push_back(Sheet{static_cast<int>(i), column, row});
+  }
   return true;
 }
 
 void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintArea& area) {
-  const Page& page = pages_[static_cast<std::size_t>(index)];
+  const Sheet& sheet = sheets_[static_cast<std::size_t>(index)];
+  const Page& page = pages_[static_cast<std::size_t>(sheet.page)];
+  bool split = page.columns > 1 || page.rows > 1;
   int titleSize = std::min(area.textHeight * 3 / 2, kTitleBand - 10);
   out.setPen(Pen{2, kBlack, 0});
   out.setFont(FontSpec{"Helvetica-Bold", titleSize});
@@ -250,7 +333,9 @@ void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintAre
   out.text(0, titleY, title,
            PrintRect{0, titleY - titleSize / 2, area.width * 2 / 3, titleSize * 2});
   std::string number =
-      page.name + " " + std::to_string(index + 1) + "(" + std::to_string(pageCount()) + ")";
+      page.name + " " + std::to_string(sheet.page + 1) + "(" + std::to_string(pages_.size()) + ")";
+  if (split)
+    number += " " + sheetMarkText('X', sheet.column + 1) + " " + sheetMarkText('Y', sheet.row + 1);
   int nw = out.textWidth(number);
   out.text(area.width - nw, titleY, number,
            PrintRect{area.width * 2 / 3, titleY - titleSize / 2, area.width / 3, titleSize * 2});
@@ -263,37 +348,16 @@ void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintAre
              PrintRect{0, 0, area.width, frameHeight});
     return;
   }
-  // The page's extent: its drawing area when it names one, else what its symbols cover.
-  int pw = 0, ph = 0;
-  if (page.info.value7 && page.info.value7->first > 0 && page.info.value7->second > 0) {
-    pw = page.info.value7->first;
-    ph = page.info.value7->second;
-  }
-  std::vector<std::pair<const SDLSymbolNode*, PrintRect>> placed;
-  int nextX = 100, nextY = 100;
-  page.root->visitDescendants([&](const SDLSymbolNode& s) {
-    PrintRect r;
-    if (!symbolGeometry(s, &r)) {
-      if (s.text().empty() && shapeOfSymbol(s.kind()) == SymbolShape::kLine) return;
-      r = PrintRect{nextX, nextY, 400, 200};  // no position: a row of its own
-      nextY += 300;
-    }
-    placed.emplace_back(&s, r);
-    pw = std::max(pw, r.x + r.width + 100);
-    ph = std::max(ph, r.y + r.height + 100);
-  });
-  pw = std::max(pw, 1);
-  ph = std::max(ph, 1);
   Mapping m;
-  double fit =
-      std::min(static_cast<double>(area.width) / pw, static_cast<double>(frameHeight) / ph);
-  // A percentage smaller than the page's fit prints smaller; nothing is printed beyond the
-  // paper, since the pages of a diagram are not split over sheets here.
-  m.scale = area.scalePercent > 0 ? std::min(area.scalePercent / 100.0, fit) : fit;
-  m.top = frameHeight;
+  m.scale = page.scale;
+  // A sheet shows its part of the page: the page moves left by the columns and up by the rows
+  // before it, and what lies outside the sheet's frame is cut off.
+  m.originX = -sheet.column * area.width;
+  m.top = frameHeight + sheet.row * frameHeight;
+  if (split) out.clipTo(frame);
   int symbolFont = std::max(static_cast<int>(area.textHeight * std::min(m.scale * 2.5, 1.0)), 12);
   out.setFont(FontSpec{area.fontFamily, symbolFont});
-  for (const auto& [s, r] : placed) {
+  for (const auto& [s, r] : page.placed) {
     SymbolShape shape = shapeOfSymbol(s->kind());
     if (shape == SymbolShape::kLine) {
       drawPolyline(out, *s, m);
@@ -301,9 +365,27 @@ void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintAre
     }
     PrintRect box{m.x(r.x), m.y(r.y + r.height), std::max(m.len(r.width), 1),
                   std::max(m.len(r.height), 1)};
+    // Symbols wholly on other sheets are left out rather than drawn under the clip.
+    if (split && (box.x > area.width || box.x + box.width < 0 || box.y > frameHeight ||
+                  box.y + box.height < 0))
+      continue;
     drawShape(out, shape, box);
     if (shape == SymbolShape::kComment) box.x += box.height / 8;
     drawSymbolText(out, s->text(), box, shape);
+  }
+  if (split && area.sheetMarks) {
+    // The first row names the columns at its top edge, the first column the rows at its left.
+    out.setFont(FontSpec{area.fontFamily, 25});
+    if (sheet.row == 0) {
+      int n = sheet.column + 1;
+      out.pageReference(sheetMarkText('X', n), ReferenceDirection::kUp,
+                        area.width / 2 - sheetMarkShift(n), frameHeight - 110);
+    }
+    if (sheet.column == 0) {
+      int n = sheet.row + 1;
+      out.pageReference(sheetMarkText('Y', n), ReferenceDirection::kLeft, 110,
+                        frameHeight / 2 - sheetMarkShift(n));
+    }
   }
 }
 

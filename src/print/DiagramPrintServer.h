@@ -24,19 +24,31 @@ class DiagramPrintServer final : public PrintServer {
   std::string itemName() const override { return name_; }
   // A file that cannot be read still gives one page, which says why.
   bool paginate(const PrintArea& area, std::string* err) override;
-  int pageCount() const override { return static_cast<int>(pages_.size()); }
+  // One page per sheet: a page split over several sheets counts each of them.
+  int pageCount() const override { return static_cast<int>(sheets_.size()); }
   void printPage(PrintDrawable& out, int index, const PrintArea& area) override;
   std::string diagramType() const override { return typeName_; }
   std::string fileName() const override { return path_; }
   std::string pageName(int index) const override;
+  int diagramTypeCode() const override { return type_; }
 
   struct Page {
     std::string name;
     std::unique_ptr<SDLSymbolNode> root;
     PageInformation info;
     std::string problem;  // why the page has no symbols to show
+    // Each symbol with its place on the page, and the extent they cover.
+    std::vector<std::pair<const SDLSymbolNode*, PrintRect>> placed;
+    int width = 1, height = 1;
+    double scale = 1;
+    int columns = 1, rows = 1;  // sheets the page is printed on
+  };
+  // One printed sheet: a page, or one part of a page split over columns and rows.
+  struct Sheet {
+    int page = 0, column = 0, row = 0;
   };
   const std::vector<Page>& pages() const { return pages_; }
+  const std::vector<Sheet>& sheets() const { return sheets_; }
 
  private:
   std::string name_, path_;
@@ -44,7 +56,13 @@ class DiagramPrintServer final : public PrintServer {
   std::string typeName_;
   std::string heading_;
   std::vector<Page> pages_;
+  std::vector<Sheet> sheets_;
 };
+
+// The text of the mark at a cut edge of a sheet ("X" for columns, "Y" for rows, numbered from
+// 1), and how far it stands to the left of the edge's middle: wider numbers move it further.
+std::string sheetMarkText(char axis, int number);
+int sheetMarkShift(int number);
 
 // The shape a symbol kind is drawn in.
 enum class SymbolShape { kBox, kTypeBox, kOctagon, kProcedure, kText, kComment, kDashedBox, kLine };

@@ -351,12 +351,34 @@ void PostScriptDrawable::setPen(const Pen& pen) {
             " setrgbcolor " + std::string(dash) + " 0 setdash");
 }
 
+std::string PostScriptDrawable::localeFontCodeSet() {
+  std::string locale = StringCatalog::localeName();
+  if (locale.rfind("jp-", 0) != 0) return {};
+  return std::string(StringCatalog::encodingOf(locale));
+}
+
 void PostScriptDrawable::setFont(const FontSpec& font) {
   font_ = font;
   std::string name = postScriptFontName(font.family);
+  if (!codeSet_.empty()) {
+    // Japanese text needs the composite font of the locale's code set, not a Latin-1 copy.
+    // The trailer names the composite font, as that is what the page needs.
+    name += codeSet_ == "shift-jis" ? "-RKSJ-H" : "-EUC-H";
+    writeLine("/" + name + " findfont " + std::to_string(std::max(font.size, 1)) +
+              " scalefont setfont");
+    if (std::find(fonts_.begin(), fonts_.end(), name) == fonts_.end()) fonts_.push_back(name);
+    return;
+  }
   writeLine("/" + name + " /" + name + "ISO FindISOFont " + std::to_string(std::max(font.size, 1)) +
             " scalefont setfont");
   if (std::find(fonts_.begin(), fonts_.end(), name) == fonts_.end()) fonts_.push_back(name);
+}
+
+void PostScriptDrawable::clipTo(const PrintRect& r) {
+  // The area's gsave holds the clip; its grestore lifts it again.
+  writeLine(std::to_string(r.x) + " " + std::to_string(r.y) + " moveto " + std::to_string(r.width) +
+            " 0 rlineto 0 " + std::to_string(r.height) + " rlineto " + std::to_string(-r.width) +
+            " 0 rlineto closepath clip newpath");
 }
 
 void PostScriptDrawable::shadedBox(const PrintRect& r, Shade shade) {

@@ -11,7 +11,13 @@ namespace krv {
 
 class PostScriptDrawable : public PrintDrawable {
  public:
-  PostScriptDrawable() = default;
+  // The font forms follow the process's locale.
+  PostScriptDrawable() : PostScriptDrawable(localeFontCodeSet()) {}
+  // codeSet "shift-jis" or another Japanese code set switches to the composite font forms;
+  // empty keeps the ISO Latin-1 re-encoded fonts.
+  explicit PostScriptDrawable(std::string codeSet) : codeSet_(std::move(codeSet)) {}
+  // The Japanese code set of the locale (MIPLOCALE, else LANG); empty in any other locale.
+  static std::string localeFontCodeSet();
 
   bool beginDocument(const DocumentInfo& info, std::string* err) override;
   bool endDocument(std::string* err) override;
@@ -29,6 +35,7 @@ class PostScriptDrawable : public PrintDrawable {
   void setPen(const Pen& pen) override;
   void setFont(const FontSpec& font) override;
   void shadedBox(const PrintRect& r, Shade shade) override;
+  void clipTo(const PrintRect& r) override;
   void pageReference(std::string_view text, ReferenceDirection direction, int x, int y) override;
   bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   void writeRaw(std::string_view text) {
@@ -61,6 +68,7 @@ class PostScriptDrawable : public PrintDrawable {
     out_ += '\n';
   }
   std::string out_;
+  std::string codeSet_;
   bool discard_ = false;
   std::string scratch_;  // drawing after the one page an EPS file holds
   std::vector<std::string> fonts_;

@@ -1,5 +1,6 @@
 #include "print/PrintCommand.h"
 
+#include "print/PrintCommands.h"
 #include "print/PrintReporter.h"
 #include "print/TrellisorPrintDriver.h"
 #include "project/CurrentSystem.h"
@@ -43,10 +44,7 @@ int runPrintCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutputS
       return 0;
     }
   }
-  // The persistent options name a header or footer file only to have it used.
-  PrintOptions options = current.options().print;
-  options.HeaderFileOn = options.HeaderFileOn || !options.HeaderFile.empty();
-  options.FooterFileOn = options.FooterFileOn || !options.FooterFile.empty();
+  PrintOptions options = jobFromSystem(current.options().print);
   PrintItems items = TrellisorPrintDriver::itemsFor(current.system(), selection, options);
   TrellisorPrintDriver driver(options);
   LogPrintReporter reporter(log);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Preferences.h"
 #include "print/PrintTexts.h"
 #include "print/TrellisorPrintDriver.h"
 
@@ -11,6 +12,9 @@ PrintOptions jobFromSystem(const PrintOptions& persistent) {
   PrintOptions job = persistent;
   job.HeaderFileOn = job.HeaderFileOn || !job.HeaderFile.empty();
   job.FooterFileOn = job.FooterFileOn || !job.FooterFile.empty();
+  bool poster = false;
+  std::string ignored;
+  if (getPreferenceBool("Print*Poster", &poster, &ignored)) job.Poster = poster;
   return job;
 }
 

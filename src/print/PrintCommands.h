@@ -22,7 +22,7 @@ class PrintDialogHost {
 };
 
 // The print job as the dialog starts it: the system's persistent choices, with the header and
-// footer files they name switched on.
+// footer files they name switched on, and the preferences taken when a run starts.
 PrintOptions jobFromSystem(const PrintOptions& persistent);
 
 // Prints node and everything below it, or the whole system with its tree when node is null.

@@ -112,6 +112,8 @@ class PrintDrawable {
   // The paper of the document begun last; the printable area is the page less its margins.
   const PaperSetup& paper() const { return paper_; }
 
+  // Keeps what follows inside r until the current area or page ends.
+  virtual void clipTo(const PrintRect& /*r*/) {}
   // A line across the printable area at height y.
   virtual void separator(int y, int width);
   virtual void shadedBox(const PrintRect& r, Shade shade);

@@ -82,6 +82,15 @@ std::vector<std::string> headerSearchDirs(const std::string& file) {
 
 }  // namespace
 
+PrintInfo PrintServer::printInfo(int index) const {
+  PrintInfo info;
+  info.DiagramFile = fileName();
+  info.DiagramName = itemName();
+  info.DiagramType = diagramTypeCode();
+  info.PageName = pageName(index);
+  return info;
+}
+
 bool PrintServer::PrintTopRuler(PrintDrawable&, std::string* err) {
   *err = say(pt::kTopRuler);
   return false;
@@ -205,6 +214,8 @@ bool PrintDriver::paginate(PrintItems& items, std::string* err) {
   area_.fontFamily = options_.FontFamily.empty() ? "Times" : options_.FontFamily;
   area_.textHeight = pointsToTenths(std::clamp(options_.TextHeight, 1, 72));
   area_.blackAndWhite = options_.BlackAndWhite;
+  area_.poster = options_.Poster;
+  area_.sheetMarks = options_.PageMarkers;
   firstNumber_ = options_.FirstPage ? options_.FirstPageNo : 1;
   totalPages_ = 0;
   for (auto& item : items) {
@@ -216,8 +227,9 @@ bool PrintDriver::paginate(PrintItems& items, std::string* err) {
     return *err = say(pt::kFirstOutside), false;
   // One contents line per item; the contents pages are numbered in roman numerals.
   int perPage = std::max(area_.height / (area_.textHeight * 3 / 2) - 2, 1);
-  contentsPages_ =
-      options_.TableOfContents ? (static_cast<int>(items.size()) + perPage - 1) / perPage : 0;
+  // Contents of chapters only still take a page, with its heading, when there is none.
+  int entries = static_cast<int>(contentsEntries(items).size());
+  contentsPages_ = options_.TableOfContents ? std::max((entries + perPage - 1) / perPage, 1) : 0;
   return true;
 }
 
@@ -278,11 +290,12 @@ HFFields PrintDriver::fieldsFor(const PrintServer* item, int index, const PageLa
   f.font = FontSpec{area_.fontFamily, pointsToTenths(std::clamp(options_.HeaderTextHeight, 1, 72))};
   f.titleFont = FontSpec{"Helvetica-Bold", f.font.size * 3 / 2};
   if (item) {
-    f.file = item->fileName();
+    PrintInfo info = item->printInfo(index);
+    f.file = info.DiagramFile;
     f.directory = f.file.empty() ? "" : directoryOf(f.file);
-    f.diagramName = item->itemName();
+    f.diagramName = info.DiagramName;
     f.diagramType = item->diagramType();
-    f.pageName = item->pageName(index);
+    f.pageName = info.PageName;
     f.mscPage = f.pageName;
   }
   return f;
@@ -336,11 +349,22 @@ void PrintDriver::drawMarkers(const PageLabel& label, int index, int pageCount) 
   out.setFont(before);
 }
 
+std::vector<std::pair<const PrintServer*, int>> PrintDriver::contentsEntries(
+    const PrintItems& items) const {
+  std::vector<std::pair<const PrintServer*, int>> entries;
+  int number = firstNumber_;
+  for (const auto& item : items) {
+    if (!options_.OnlyChaptersInTOC || item->isChapter()) entries.emplace_back(item.get(), number);
+    number += item->pageCount();
+  }
+  return entries;
+}
+
 void PrintDriver::printContents(const PrintItems& items) {
   PrintDrawable& out = *drawable_;
   int pitch = area_.textHeight * 3 / 2;
   int perPage = std::max(area_.height / pitch - 2, 1);
-  int number = firstNumber_;
+  std::vector<std::pair<const PrintServer*, int>> entries = contentsEntries(items);
   std::size_t next = 0;
   for (int page = 1; page <= contentsPages_; ++page) {
     out.beginPage(PageLabel{page, true});
@@ -351,13 +375,10 @@ void PrintDriver::printContents(const PrintItems& items) {
     out.text(0, top - pitch, say(pt::kContents), PrintRect{0, top - 2 * pitch, width, 2 * pitch});
     out.setFont(FontSpec{area_.fontFamily, area_.textHeight});
     int y = top - 3 * pitch;
-    for (int line = 0; line < perPage && next < items.size(); ++line, ++next) {
-      // Page numbers of the items are counted even for items before this page.
-      int itemNumber = firstNumber_;
-      for (std::size_t i = 0; i < next; ++i) itemNumber += items[i]->pageCount();
-      number = itemNumber;
-      int indent = items[next]->treeLevel() * 50;
-      std::string name = items[next]->itemName();
+    for (int line = 0; line < perPage && next < entries.size(); ++line, ++next) {
+      const auto& [item, number] = entries[next];
+      int indent = item->treeLevel() * 50;
+      std::string name = item->itemName();
       out.text(indent, y, name,
                PrintRect{indent, y - pitch / 2, width - indent - 200, pitch * 3 / 2});
       if (options_.ToCShowPages) {

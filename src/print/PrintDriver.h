@@ -48,6 +48,8 @@ class PrintDriver {
   bool readHeaderFooter(bool header, std::string* err);
   bool paginate(PrintItems& items, std::string* err);
   bool printItems(PrintItems& items, PrintReporter& reporter, std::string* err);
+  // The items the contents list, with the number of their first page.
+  std::vector<std::pair<const PrintServer*, int>> contentsEntries(const PrintItems& items) const;
   void printContents(const PrintItems& items);
   void printPage(PrintServer* item, int index, const PageLabel& label, bool firstPage,
                  int pageCount);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "options/PrintOptions.h"
 #include "print/PrintDrawable.h"
 
 namespace krv {
@@ -15,6 +16,10 @@ struct PrintArea {
   std::string fontFamily = "Times";
   int textHeight = 35;  // tenths of mm
   bool blackAndWhite = false;
+  // A page larger than the area at its scale goes over several sheets instead of shrinking.
+  bool poster = false;
+  // Sheets of such a page carry the marks that tell how they join.
+  bool sheetMarks = false;
 };
 
 class PrintServer {
@@ -30,8 +35,16 @@ class PrintServer {
   virtual std::string diagramType() const { return {}; }
   virtual std::string fileName() const { return {}; }
   virtual std::string pageName(int /*index*/) const { return {}; }
+  // The document type code of the item; 0 for Trellisor's own views.
+  virtual int diagramTypeCode() const { return 0; }
+  // The record of page index of the item: its file, name, type code and page name, the text
+  // lines the page holds, and whether it carries expanded texts. Header and footer fields come
+  // from it.
+  virtual PrintInfo printInfo(int index) const;
   // Tree level of the item, for chapter numbering; 0 at a root.
   virtual int treeLevel() const { return 0; }
+  // A chapter's title page, which a contents of chapters only still lists.
+  virtual bool isChapter() const { return false; }
 
   // The ruler above a text view and its text; views that print these override them.
   [[nodiscard]] virtual bool PrintTopRuler(PrintDrawable& out, std::string* err);

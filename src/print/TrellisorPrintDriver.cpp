@@ -84,6 +84,14 @@ void TreePrintServer::printPage(PrintDrawable& out, int index, const PrintArea& 
   }
 }
 
+PrintInfo TextPrintServer::printInfo(int index) const {
+  PrintInfo info = PrintServer::printInfo(index);
+  int lines = static_cast<int>(lines_.size());
+  info.TextLines =
+      index < 0 || index >= pages_ ? 0 : std::clamp(lines - index * perPage_, 0, perPage_);
+  return info;
+}
+
 bool TextPrintServer::paginate(const PrintArea& area, std::string*) {
   lines_.clear();
   std::string text, reason;

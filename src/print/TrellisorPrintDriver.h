@@ -48,6 +48,8 @@ class TextPrintServer final : public PrintServer {
   void printPage(PrintDrawable& out, int index, const PrintArea& area) override;
   std::string diagramType() const override { return "Text"; }
   std::string fileName() const override { return path_; }
+  // The record of a page counts the text lines printed on it.
+  PrintInfo printInfo(int index) const override;
 
   // The longest text printed; a larger file is cut there, with a note.
   static constexpr std::uint64_t kMaxBytes = 64u << 20;
@@ -69,6 +71,7 @@ class ChapterPrintServer final : public PrintServer {
   int pageCount() const override { return 1; }
   void printPage(PrintDrawable& out, int index, const PrintArea& area) override;
   int treeLevel() const override { return level_; }
+  bool isChapter() const override { return true; }
 
  private:
   std::string number_, name_;

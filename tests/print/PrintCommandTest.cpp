@@ -177,5 +177,173 @@ TEST(PrintCommand, SelectionAndRefusals) {
   }
 }
 
+// A diagram page enlarged beyond the paper goes over several sheets when the user asks for
+// posters, each sheet with its part of the page and marks that tell how the sheets join.
+TEST(PrintCommand, PosterSheetsOfAnEnlargedDiagram) {
+  struct Case {
+    const char* what;
+    std::string options;
+    bool poster;
+    std::size_t pages;
+    std::vector<std::string> shown;   // the pages show these
+    std::vector<std::string> absent;  // and none of these
+  } cases[] = {
+      {"enlarged, posters",
+       "ScaleMode=Percent\nScalePercent=150\nPageMarkers=True\n",
+       true,
+       4,
+       {"X1", "X2", "Y1", "Y2", "Interaction 1(1) X2 Y2", "Controller"},
+       {"X3", "Y3"}},
+      {"enlarged, no posters",
+       "ScaleMode=Percent\nScalePercent=150\nPageMarkers=True\n",
+       false,
+       1,
+       {"Controller"},
+       {"X1", "Y1"}},
+      {"fit to the page, posters",
+       "ScaleMode=FitPage\nPageMarkers=True\n",
+       true,
+       1,
+       {"Controller"},
+       {"X1", "Y1"}},
+      {"smaller, posters",
+       "ScaleMode=Percent\nScalePercent=60\nPageMarkers=True\n",
+       true,
+       1,
+       {"Controller"},
+       {"X1", "Y1"}},
+      {"much enlarged, posters",
+       "ScaleMode=Percent\nScalePercent=300\nPageMarkers=True\n",
+       true,
+       16,
+       {"X4", "Y4", "Interaction 1(1) X4 Y4"},
+       {"X5", "Y5"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir, "PrintToFile=True\nPrinterFile=out.ps\n" + c.options);
+    test::writeText(dir.file(".krvpref"),
+                    std::string("Print*Poster: ") + (c.poster ? "on" : "off") + "\n");
+    test::ProgramRun run =
+        test::runTrellisor(dir.path, "-print demo.krv -select Ctrl", "KRVPREF=" + dir.path);
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.out << run.err;
+    std::string ps = test::readText(dir.file("out.ps"));
+    EXPECT_EQ(matches(ps, "%%Page: (\"[^\"]*\" [0-9]+)\n").size(), c.pages) << c.what;
+    EXPECT_EQ(matches(ps, "%%Pages: ([0-9]+)\n"), std::vector<std::string>{std::to_string(c.pages)})
+        << c.what;
+    test::GsRun gs = test::renderPng(dir.file("out.ps"), dir.file("sheet-%d.png"), 20);
+    EXPECT_EQ(gs.out, "") << c.what;
+    std::string shown = test::shownText(dir.file("out.ps"));
+    for (const std::string& s : c.shown)
+      EXPECT_NE(shown.find(s), std::string::npos) << c.what << ": " << s << "\n" << shown;
+    for (const std::string& s : c.absent)
+      EXPECT_EQ(shown.find(s), std::string::npos) << c.what << ": " << s;
+    if (c.pages == 4) {
+      // The sheets joined in their rows and columns show the page; kept for a look.
+      for (std::size_t i = 1; i <= c.pages; ++i)
+        std::filesystem::copy_file(dir.file("sheet-" + std::to_string(i) + ".png"),
+                                   artefactDir() + "/poster-sheet-" + std::to_string(i) + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+}
+
+// Sheet marks belong to the page markers: without them the sheets carry none.
+TEST(PrintCommand, PosterSheetsWithoutPageMarkersCarryNoMarks) {
+  ScratchDir dir;
+  demoWithPrintOptions(dir,
+                       "PrintToFile=True\nPrinterFile=out.ps\nScaleMode=Percent\n"
+                       "ScalePercent=150\nPageMarkers=False\n");
+  test::writeText(dir.file(".krvpref"), "Print*Poster: on\n");
+  test::ProgramRun run =
+      test::runTrellisor(dir.path, "-print demo.krv -select Ctrl", "KRVPREF=" + dir.path);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  std::string ps = test::readText(dir.file("out.ps"));
+  EXPECT_EQ(matches(ps, "%%Pages: ([0-9]+)\n"), std::vector<std::string>{"4"});
+  EXPECT_TRUE(matches(ps, "\n(\\(X[0-9]+\\)) [0-9]+ [-0-9]+ [-0-9]+ P2?\n").empty());
+  EXPECT_TRUE(matches(ps, "\n(\\(Y[0-9]+\\)) [0-9]+ [-0-9]+ [-0-9]+ P2?\n").empty());
+}
+
+// The contents of the example system: every printed item, or its chapters only.
+TEST(PrintCommand, ContentsOfEveryItemOrOfChaptersOnly) {
+  struct Case {
+    const char* what;
+    std::string options;
+    std::vector<std::string> listed;
+    std::vector<std::string> unlisted;
+  } cases[] = {
+      {"every item", "OnlyChaptersInTOC=False\n", {"Design", "Documents", "Ctrl", "Notes"}, {}},
+      {"chapters only", "OnlyChaptersInTOC=True\n", {"Design", "Documents"}, {"Ctrl", "Notes"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir,
+                         "PrintToFile=True\nPrinterFile=out.ps\nTableOfContents=True\n"
+                         "PrintChapter=True\n" +
+                             c.options);
+    test::ProgramRun run = test::runTrellisor(dir.path, "-print demo.krv");
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.out << run.err;
+    std::string ps = dir.file("out.ps");
+    EXPECT_EQ(test::renderPng(ps, ps + "-%d.png", 20).out, "") << c.what;
+    ASSERT_EQ(matches(test::readText(ps), "%%Page: (\"i\" [0-9]+)\n"),
+              std::vector<std::string>{"\"i\" 1"})
+        << c.what;
+    std::string contents =
+        test::runGs("-sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 -sOutputFile=- " + test::q(ps))
+            .out;
+    EXPECT_NE(contents.find("Contents"), std::string::npos) << c.what << ": " << contents;
+    for (const std::string& s : c.listed)
+      EXPECT_NE(contents.find(s), std::string::npos) << c.what << ": " << s << "\n" << contents;
+    for (const std::string& s : c.unlisted)
+      EXPECT_EQ(contents.find(s), std::string::npos) << c.what << ": " << s << "\n" << contents;
+  }
+}
+
+// The font forms follow the locale the user runs in: composite fonts of the code set in a
+// Japanese locale, re-encoded Latin-1 fonts in any other.
+TEST(PrintCommand, FontFormsFollowTheLocale) {
+  struct Case {
+    const char* env;
+    std::string form;     // every font is set in this form
+    std::string foreign;  // and never in this one
+  } cases[] = {
+      {"MIPLOCALE=jp-sjis", "-RKSJ-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja_JP.PCK", "-RKSJ-H findfont ", "ISO FindISOFont "},
+      {"MIPLOCALE=jp-euc", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=ja_JP.EUC", "-EUC-H findfont ", "ISO FindISOFont "},
+      {"LANG=C", "ISO FindISOFont ", " findfont 3"},
+      {"LANG=ja MIPLOCALE=english", "ISO FindISOFont ", " findfont 3"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    demoWithPrintOptions(dir, "PrintToFile=True\nPrinterFile=out.ps\n");
+    test::ProgramRun run =
+        test::runTrellisor(dir.path, "-print demo.krv -select Notes",
+                           std::string("-u MIPLOCALE -u LANG -u LC_ALL ") + c.env);
+    ASSERT_EQ(run.exitCode, 0) << c.env << "\n" << run.out << run.err;
+    std::string ps = test::readText(dir.file("out.ps"));
+    std::vector<std::string> lines = matches(ps, "\n(/[A-Za-z-]+ [^\n]*scalefont setfont)\n");
+    ASSERT_FALSE(lines.empty()) << c.env;
+    for (const std::string& l : lines) {
+      EXPECT_NE(l.find(c.form), std::string::npos) << c.env << ": " << l;
+      EXPECT_EQ(l.find(c.foreign), std::string::npos) << c.env << ": " << l;
+    }
+    // The trailer names the fonts as the pages find them.
+    std::vector<std::string> found = matches(ps, "\n/([A-Za-z-]+) (?:findfont|/)");
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    std::vector<std::string> needed = matches(ps, "%%DocumentNeededResources: font ([^\n]*)\n");
+    ASSERT_EQ(needed.size(), 1u) << c.env;
+    for (const std::string& f : found)
+      EXPECT_NE((" " + needed[0] + " ").find(" " + f + " "), std::string::npos)
+          << c.env << ": " << f << " not in " << needed[0];
+    EXPECT_EQ(test::renderPng(dir.file("out.ps"), dir.file("out-%d.png"), 20).out, "") << c.env;
+    EXPECT_NE(test::shownText(dir.file("out.ps")).find("Demo system: design notes"),
+              std::string::npos)
+        << c.env;
+  }
+}
+
 }  // namespace
 }  // namespace krv

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/Preferences.h"
+#include "print/DiagramPrintServer.h"
 #include "print/Ghostscript.h"
 #include "print/PrintDriver.h"
 #include "print/PrintTexts.h"
 #include "print/RecordingDrawable.h"
+#include "print/TrellisorPrintDriver.h"
 #include "support/TestFiles.h"
 
 namespace krv {
@@ -379,6 +381,92 @@ TEST(PrintServer, ViewsWithoutRulerOrTextSayTheyLackThem) {
   EXPECT_EQ(err, "Programming error in application: PrintTopRuler not implemented");
   EXPECT_FALSE(item.PrintText(out, &err));
   EXPECT_EQ(err, "Programming error in application: PrintText not implemented");
+}
+
+// The record of each printed page: what the item is, the page it shows and the text lines on
+// it; it travels in its key form and comes back whole.
+TEST(PrintDriver, EveryPrintedPageHasItsRecord) {
+  ScratchDir dir;
+  std::string notes;
+  for (int i = 1; i <= 130; ++i) notes += "Demo note line " + std::to_string(i) + "\n";
+  test::writeText(dir.file("notes.txt"), notes);
+  PrintArea area;
+  area.width = 1900;
+  area.height = 2700;
+  area.textHeight = 35;
+  area.scalePercent = 150;
+  area.poster = true;
+
+  struct Case {
+    const char* what;
+    std::unique_ptr<PrintServer> item;
+    std::vector<PrintInfo> pages;
+  };
+  auto info = [](std::string file, std::string name, int type, std::string page, int lines) {
+    PrintInfo i;
+    i.DiagramFile = std::move(file);
+    i.DiagramName = std::move(name);
+    i.DiagramType = type;
+    i.PageName = std::move(page);
+    i.TextLines = lines;
+    return i;
+  };
+  std::string ctrl = KRV_SOURCE_DIR "/examples/demo/ctrl.sbk";
+  std::vector<Case> cases;
+  // Every sheet of a page split over sheets is a page of that diagram page.
+  cases.push_back(
+      {"diagram over sheets",
+       std::make_unique<DiagramPrintServer>("Ctrl", ctrl, 2, "Block"),
+       {info(ctrl, "Ctrl", 2, "Interaction", 0), info(ctrl, "Ctrl", 2, "Interaction", 0),
+        info(ctrl, "Ctrl", 2, "Interaction", 0), info(ctrl, "Ctrl", 2, "Interaction", 0)}});
+  auto text = std::make_unique<TextPrintServer>("Notes", dir.file("notes.txt"));
+  cases.push_back({"text over pages", std::move(text), {}});
+  for (Case& c : cases) {
+    std::string err;
+    ASSERT_TRUE(c.item->paginate(area, &err)) << c.what << err;
+    if (c.pages.empty()) {
+      // The text lines of the pages add up to the file's, every page but the last full.
+      ASSERT_GT(c.item->pageCount(), 1) << c.what;
+      int total = 0, full = c.item->printInfo(0).TextLines;
+      for (int i = 0; i < c.item->pageCount(); ++i) {
+        PrintInfo p = c.item->printInfo(i);
+        EXPECT_EQ(p.DiagramName, "Notes");
+        EXPECT_EQ(p.DiagramFile, dir.file("notes.txt"));
+        if (i + 1 < c.item->pageCount()) {
+          EXPECT_EQ(p.TextLines, full) << c.what << " page " << i;
+        }
+        EXPECT_GT(p.TextLines, 0) << c.what << " page " << i;
+        total += p.TextLines;
+      }
+      EXPECT_EQ(total, 130) << c.what;
+      EXPECT_EQ(c.item->printInfo(c.item->pageCount()).TextLines, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(c.item->pageCount(), static_cast<int>(c.pages.size())) << c.what;
+    for (int i = 0; i < c.item->pageCount(); ++i) {
+      PrintInfo p = c.item->printInfo(i);
+      EXPECT_EQ(p, c.pages[static_cast<std::size_t>(i)]) << c.what << " page " << i;
+      // The key form reads back as the same record.
+      std::string form;
+      p.Write(form, true);
+      for (const char* key : {"ExpandedTexts=", "TextLines=", "DiagramFile=", "DiagramName=",
+                              "DiagramType=2", "PageName="})
+        EXPECT_NE(form.find(key), std::string::npos) << c.what << ": " << key << "\n" << form;
+      PrintInfo back;
+      std::size_t at = 0;
+      while (at < form.size()) {
+        std::size_t nl = form.find('\n', at);
+        std::string line = form.substr(at, nl - at);
+        std::size_t eq = line.find('=');
+        if (eq != std::string::npos) {
+          EXPECT_TRUE(back.ReadOption(line.substr(0, eq), line.substr(eq + 1), nullptr)) << line;
+        }
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+      }
+      EXPECT_EQ(back, p) << c.what << "\n" << form;
+    }
+  }
 }
 
 }  // namespace
