@@ -45,7 +45,7 @@ struct CommandLineResult {
   bool graphicalMerge = false;
   bool textualCompare = false;
   bool extract = false;
-  bool resave = false;  // ours: open and save in the current format
+  bool resave = false;    // ours: open and save in the current format
   bool moveFile = false;  // ours: -mv OLD NEW, rename a document's file and its references
   std::string moveFrom, moveTo;
   bool vork = false;

@@ -192,9 +192,9 @@ TEST(Usability, InsensitiveEntriesAndEnterSayWhyOnTheStatusLine) {
   std::string win = startDemo(gui, dir);
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   Picture opened(gui.stableShot(win, "01-opened"));
-  // The pointer rests on the Analyze quick button, which is insensitive.
-  gui.xdo("mousemove --window " + win + " 390 45");
-  Picture analyze(gui.stableShot(win, "02-analyze"));
+  // The pointer rests on the Search quick button, which is insensitive.
+  gui.xdo("mousemove --window " + win + " 562 45");
+  Picture analyze(gui.stableShot(win, "02-search"));
   EXPECT_FALSE(analyze.sameIn(opened, statusLine(opened))) << "the status line said nothing";
   // On the sensitive Zoom In button the status line stays as it is.
   gui.xdo("mousemove --window " + win + " 320 45");
@@ -233,8 +233,8 @@ TEST(Usability, FocusReturnsToTheTreeWhenItsButtonGoesInsensitive) {
   std::string dir = copyDemo("focus");
   std::string win = startDemo(gui, dir);
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
-  // Tab to the quick buttons (Open), then right past Save, Pages and Zoom Out to Zoom In.
-  gui.keys("Tab Right Right Right Right");
+  // Tab to the quick buttons (Open), then right past Save, Add New, Pages and Zoom Out to Zoom In.
+  gui.keys("Tab Right Right Right Right Right");
   for (int i = 0; i < 9; ++i) gui.keys("space");  // 100 to 800 in nine steps
   ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv \\*$").empty()) << "nothing zoomed";
   Picture zoomed(gui.stableShot(win, "01-zoomed"));
