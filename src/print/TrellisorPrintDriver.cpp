@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/AtomicFile.h"
+#include "app/OutputStreams.h"
 #include "app/Preferences.h"
+#include "links/TextAnchors.h"
 #include "model/DocumentTypes.h"
 #include "model/NodeKinds.h"
 #include "model/NodeOperations.h"
@@ -99,6 +101,11 @@ bool TextPrintServer::paginate(const PrintArea& area, std::string*) {
     lines_.push_back("Cannot open " + path_);
     lines_.push_back(reason);
   }
+  // A reader wants the words, not the link anchors around some of them.
+  std::string plain;
+  std::vector<TextAnchor> anchors;
+  scanTextEndpoints(text, nullOutputStream(), &plain, &anchors);
+  text = std::move(plain);
   int charWidth = std::max(area.textHeight * 6 / 10, 1);
   std::size_t columns = static_cast<std::size_t>(std::max(area.width / charWidth, 8));
   std::size_t start = 0;
@@ -112,10 +119,16 @@ bool TextPrintServer::paginate(const PrintArea& area, std::string*) {
       else if (c != '\r')
         line += c;
     }
-    // Long lines continue on the next line rather than running off the paper.
+    // Long lines continue on the next line rather than running off the paper, broken between
+    // words where the line has a space late enough to leave it well filled.
     do {
-      lines_.push_back(line.substr(0, columns));
-      line = line.size() > columns ? line.substr(columns) : std::string();
+      std::size_t cut = columns;
+      if (line.size() > columns) {
+        std::size_t space = line.rfind(' ', columns);
+        if (space != std::string::npos && space >= columns / 2) cut = space + 1;
+      }
+      lines_.push_back(line.substr(0, cut));
+      line = line.size() > cut ? line.substr(cut) : std::string();
     } while (!line.empty());
     if (nl == std::string::npos) break;
     start = nl + 1;

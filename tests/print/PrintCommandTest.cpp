@@ -127,6 +127,10 @@ TEST(PrintCommand, SelectionAndRefusals) {
   } cases[] = {
       {"one text document", "PrintToFile=True\nPrinterFile=out.ps\n",
        "-print demo.krv -select Notes", 0, "", "Demo system: design notes", "Tool set home"},
+      {"a text document's words without its link anchors", "PrintToFile=True\nPrinterFile=out.ps\n",
+       "-print demo.krv -select Notes", 0, "", "The Ctrl block owns", "KRV_LINK"},
+      {"a long line broken between words", "PrintToFile=True\nPrinterFile=out.ps\n",
+       "-print demo.krv -select Notes", 0, "", "answers each", "each on\r"},
       {"a chapter and below", "PrintToFile=True\nPrinterFile=out.ps\nPrintChapter=True\n",
        "-print demo.krv -recursive -select Documents", 0, "", "#define DEMO_H", "system Demo"},
       {"a path of names", "PrintToFile=True\nPrinterFile=out.ps\n",
