@@ -232,6 +232,14 @@ const Row kRows[] = {
      .field = &M::MakeArchive,
      .defaultText = "False",
      .resource = "Trellisor*Plex*MakeArchive"},
+    {.key = "VXEATTCNLINK",
+     .kind = OptionKind::kQuotedText,
+     .field = &M::VXEATTCNLINK,
+     .rule = WriteRule::kWhenSet},
+    {.key = "VXETTCNLINK",
+     .kind = OptionKind::kQuotedText,
+     .field = &M::VXETTCNLINK,
+     .rule = WriteRule::kWhenSet},
 };
 
 constexpr std::string_view kIgnoredKeys[] = {"GenerateOldSDLOperatorCode", "ASN1CoderName",

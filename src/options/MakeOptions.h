@@ -90,6 +90,10 @@ class MakeOptions final : public MakeDefs, public KRVOptions {
   bool MergePackages{};
   bool RegeneratePackage{};
   bool MakeArchive{};
+  // The executables that run a TTCN suite linked with the generated system, for the application
+  // and the plain kernel; asked for by the TTCN tool.
+  std::string VXEATTCNLINK;
+  std::string VXETTCNLINK;
 
   // Never stored: the dialog's "Makefile" switch, and whether the selection holds a C++ import.
   bool GenerateMakefile = true;

@@ -83,6 +83,16 @@ void CurrentSystem::forgetStaleTemporaries(const std::string& path) {
 void CurrentSystem::newSystem() {
   resetContents();
   options_->directories.BaseDirectory.clear();
+  replaced();
+}
+
+int CurrentSystem::addReplacedListener(std::function<void()> listener) {
+  replacedListeners_.emplace(++nextReplacedListener_, std::move(listener));
+  return nextReplacedListener_;
+}
+
+void CurrentSystem::replaced() {
+  for (auto& [id, listener] : replacedListeners_) listener();
 }
 
 bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::string* err,
@@ -114,6 +124,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   if (status == SystemReadStatus::kNoHeader) {
     log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
     resetContents();
+    replaced();
     showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
     *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
                        : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
@@ -126,6 +137,7 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   applyWindowState();
 
   (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
+  replaced();
   if (!links_->path().empty()) {
     const std::string linkFile = links_->path();
     log().print(substituteArgs(texts::kProcessingLinkFile, {linkFile}) + "\n");

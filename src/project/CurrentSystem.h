@@ -2,6 +2,8 @@
 // operations that open, create and save it. Questions to the user go through a UserInterface.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +70,12 @@ class CurrentSystem {
   // Empties the forest, resets the option records to their defaults and then the preferences,
   // forgets the file name, the link file and the modified state.
   void newSystem();
+
+  // Told whenever open or new has replaced the forest (also by an open that failed after letting
+  // the old system go), so that what refers to documents by file or name, such as the editors'
+  // buffers, finds its nodes again whichever path replaced them.
+  int addReplacedListener(std::function<void()> listener);
+  void removeReplacedListener(int id) { replacedListeners_.erase(id); }
 
   // Opens path. interactive is true for the File menu and the command line of a windowed
   // start; false for another tool's request and batch mode (no dialogs; status "Opening
@@ -136,6 +144,9 @@ class CurrentSystem {
   ChangeGuard guard_;
   EditHistory edits_;
   FileHistory history_;
+  std::map<int, std::function<void()>> replacedListeners_;
+  int nextReplacedListener_ = 0;
+  void replaced();
   bool historyLoaded_ = false;
   bool historyChanged_ = false;
   bool retiredImportRead_ = false;  // the system file held header-import keys

@@ -32,7 +32,12 @@ bool sameFile(const std::string& a, const std::string& b, const std::string& bas
   return clean(a) == clean(b);
 }
 
+EditorBuffers::EditorBuffers(CurrentSystem& current) : current_(current) {
+  replacedListener_ = current_.addReplacedListener([this] { reconnectAll(); });
+}
+
 EditorBuffers::~EditorBuffers() {
+  current_.removeReplacedListener(replacedListener_);
   for (auto& [id, buffer] : buffers_) disconnectAll(id);
 }
 

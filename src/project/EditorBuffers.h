@@ -26,8 +26,11 @@ class EditorBuffers {
     OpenDocument document;
   };
 
-  explicit EditorBuffers(CurrentSystem& current) : current_(current) {}
+  // Connected again by itself whenever current's system is replaced.
+  explicit EditorBuffers(CurrentSystem& current);
   ~EditorBuffers();
+  EditorBuffers(const EditorBuffers&) = delete;
+  EditorBuffers& operator=(const EditorBuffers&) = delete;
 
   // An editor holds a document in buffer: the node of that file, else an unconnected node of
   // that type and name, is connected to it. An id that is already known is loaded anew.
@@ -76,6 +79,7 @@ class EditorBuffers {
   CurrentSystem& current_;
   std::map<int, std::unique_ptr<Buffer>> buffers_;
   ChangeListener listener_;
+  int replacedListener_ = 0;
 };
 
 // The same file: both made absolute against base, "." and ".." resolved.

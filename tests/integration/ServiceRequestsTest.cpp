@@ -167,6 +167,19 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SEREVERTSPECIFICNODE", "7", unknown},
       {"SEGETIGNOREVALUES", "7", unknown},
       {"SEGETASSOCLIST", "7", "2 \"Could not find buffer\"\n"},
+      {"SEGETTTCNLINKEXECUTABLE", "7", "2 \"Could not find buffer\"\n"},
+      {"SEGETTTCNLINKEXECUTABLE", "", bad + "Missing <integer> parameter\"\n"},
+      {"SEGETDIAGRAMREF", "1 Demo \"\" 0", "0 2 Ctrl IO 2 2 2\n"},
+      {"SEGETDIAGRAMREF", "1 Demo " + d + "/demo.ssy 1",
+       "0 5 Ctrl Controller Compute IO Reader 5 2 5 6 2 5\n"},
+      {"SEGETDIAGRAMREF", "2 Demo \"\" 1", "2 \"Referenced diagram not found in trellisor\"\n"},
+      {"SEGETDIAGRAMREF", "1 Demo " + d + "/io.sbk 0",
+       "2 \"Referenced diagram not found in trellisor\"\n"},
+      {"SEGETDIAGRAMREF", "1 Demo", bad + "missing <string> parameter\"\n"},
+      {"SEGETOPTIONSFROMKRVFILE", "", bad + "missing <string> parameter\"\n"},
+      {"5134", "nowhere.ssy", bad + "missing <string> parameter\"\n"},
+      {"5134", d + "/nowhere.ssy " + d + "/moved.ssy",
+       "2 \"No document of the system has the file\n" + d + "/nowhere.ssy\"\n"},
       {"5156", "7", unknown},
       {"5131", "7 1 Demo", notRecognized},
       {"SEADDEXISTING", "a.ssy b 0 0", "2 \"No document b in the system\"\n"},
@@ -201,6 +214,11 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SEOPENSYSTEM", d + "/demo.krv 1", "2 \"Cannot open, system modified\"\n"},
       {"SENEWSYSTEM", "1", "2 \"Cannot create new, system modified\"\n"},
       {"SEOPENDIALOGSYSTEM", "0", "2 \"Cannot open, system modified\"\n"},
+      // Another tool moved a file: only the new name is known afterwards.
+      {"5134", d + "/notes.txt " + d + "/moved.txt", "0\n"},
+      {"5134", d + "/notes.txt " + d + "/moved.txt",
+       "2 \"No document of the system has the file\n" + d + "/notes.txt\"\n"},
+      {"5134", d + "/moved.txt " + d + "/notes.txt", "0\n"},
       {"SESAVEALL", "0", "0\n"},
       {"SEOPENSYSTEM", d + "/demo.krv 0", "0\n"},
       {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
@@ -245,6 +263,44 @@ TEST_F(ServiceRequests, NewStartFollowsTheViewerRules) {
     EXPECT_EQ(send("SESTOP").out, "0\n");
     EXPECT_EQ(t.wait(), 0);
   }
+}
+
+// The make options name the executable of a TTCN suite linked with the system, relative to the
+// target directory; another system file's option sections are read without touching the running
+// system's.
+TEST_F(ServiceRequests, LinkExecutableAndOptionsOfAnotherSystemFile) {
+  std::string text = test::readText(demo_ + "/demo.krv");
+  const std::string make = "[MAKEOPTIONS]\n";
+  std::string other = text;
+  text.replace(text.find(make), make.size(), make + "VXEATTCNLINK=suite.link\n");
+  test::writeText(demo_ + "/demo.krv", text);
+  other.replace(other.find(make), make.size(), make + "VXETTCNLINK=\"plain link\"\n");
+  test::writeText(dir_ + "/other.krv", other);
+  trellisor();
+  std::string buffer;
+  editor("sdl", "ctrl.sbk", &buffer);
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 Ctrl\n"), "0 1 2 Ctrl\n");
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, "2 \"File does not exist\"\n");
+  std::filesystem::create_directories(demo_ + "/target");
+  test::writeText(demo_ + "/target/suite.link", "");
+  const std::string linked = "0 " + demo_ + "/target/suite.link\n";
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, linked);
+
+  struct Case {
+    std::string file;
+    std::string wanted;  // a line the reply holds
+    std::string unwanted;
+  } cases[] = {
+      {demo_ + "/demo.krv", "\nVXEATTCNLINK=suite.link\n", "VXETTCNLINK"},
+      {"../other.krv", "\nVXETTCNLINK=\\\"plain link\\\"\n", "VXEATTCNLINK"},
+      {"nowhere.krv", "2 \"Error when opening file\n" + demo_ + "/nowhere.krv", "[MAKEOPTIONS]"},
+  };
+  for (const Case& c : cases) {
+    std::string out = send("SEGETOPTIONSFROMKRVFILE", c.file).out;
+    EXPECT_NE(out.find(c.wanted), std::string::npos) << c.file << "\n" << out;
+    EXPECT_EQ(out.find(c.unwanted), std::string::npos) << c.file << "\n" << out;
+  }
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, linked);
 }
 
 // An editor's session as Trellisor sees it: the load connects the buffer to the document's

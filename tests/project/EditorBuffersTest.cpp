@@ -6,6 +6,8 @@
 #include "model/NodeOperations.h"
 #include "project/CurrentSystem.h"
 #include "project/EditorBuffers.h"
+#include "project/QuestionDriver.h"
+#include "support/ScriptedUserInterface.h"
 
 namespace krv {
 namespace {
@@ -104,15 +106,48 @@ TEST_F(EditorBuffersTest, DirtyAndSaveShowInTheNodeAndTheSystem) {
   EXPECT_EQ(node("Sys").fileName(), dir_ + "/sys.ssy");
 }
 
+// Every way of replacing the system connects the buffers again by themselves: the File menu's
+// open and new (through the driver the window uses), an open of another tool, and an open that
+// failed after letting the old system go. A buffer whose document the new system lacks stays
+// known, unconnected, until a system holds it again.
 TEST_F(EditorBuffersTest, AReplacedSystemIsConnectedAgain) {
+  test::writeText(dir_ + "/broken.krv", "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 Sys");
+  enum class Replace { kMenuOpen, kMenuNew, kRequestOpen, kBrokenOpen };
+  struct Case {
+    Replace how;
+    bool connected;
+  } cases[] = {
+      {Replace::kMenuNew, false},    {Replace::kMenuOpen, true}, {Replace::kBrokenOpen, false},
+      {Replace::kRequestOpen, true}, {Replace::kMenuOpen, true},
+  };
   buffers_.loaded(3, 7, dir_ + "/other.sbk", 2, "Other");
   buffers_.setModified(7, true);
-  std::string err;
-  ASSERT_TRUE(current_.openSystem(dir_ + "/s.krv", false, &err)) << err;
-  EXPECT_TRUE(buffers_.nodesOf(7).empty());
-  buffers_.reconnectAll();
-  ASSERT_EQ(buffers_.nodesOf(7).size(), 1u);
-  EXPECT_EQ(status("Other"), "Other: Diagram edited but not saved");
+  test::ScriptedUserInterface ui;
+  QuestionDriver driver(current_, ui);
+  int step = 0;
+  for (const Case& c : cases) {
+    std::string err;
+    switch (c.how) {
+      case Replace::kMenuOpen:
+        EXPECT_TRUE(driver.openPath(dir_ + "/s.krv"));
+        break;
+      case Replace::kMenuNew:
+        EXPECT_TRUE(driver.newSystem());
+        break;
+      case Replace::kRequestOpen:
+        EXPECT_TRUE(current_.openSystem(dir_ + "/s.krv", false, &err)) << err;
+        break;
+      case Replace::kBrokenOpen:
+        (void)current_.openSystem(dir_ + "/broken.krv", false, &err);
+        break;
+    }
+    ASSERT_EQ(buffers_.nodesOf(7).size(), c.connected ? 1u : 0u) << "step " << step;
+    if (c.connected) {
+      EXPECT_EQ(status("Other"), "Other: Diagram edited but not saved") << "step " << step;
+      EXPECT_FALSE(current_.isModified()) << "step " << step;
+    }
+    ++step;
+  }
   buffers_.editorGone(3);
   EXPECT_EQ(node("Other").openDocument(), nullptr);
 }

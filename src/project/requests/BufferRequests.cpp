@@ -121,6 +121,21 @@ ServiceReply assocList(RequestContext& c, const RequestParams& p) {
   return ServiceReply::ok().addList(items);
 }
 
+// The executable that runs the buffer's test suite linked with the generated system: the make
+// options name it, the one for the application kernel first; a relative path is taken from the
+// target directory, where make puts what it builds.
+ServiceReply ttcnLinkExecutable(RequestContext& c, const RequestParams& p) {
+  Lookup l = lookUp(c, p.integer(0), "Could not find buffer");
+  if (l.refusal) return *l.refusal;
+  const MakeOptions& make = c.current.options().make;
+  std::string file = !make.VXEATTCNLINK.empty() ? make.VXEATTCNLINK : make.VXETTCNLINK;
+  if (file.empty()) return ServiceReply::failure("File does not exist");
+  if (file[0] == '$') file = expandDollarPath(file);
+  file = makeAbsolute(file, c.current.options().directories.absoluteTarget());
+  if (::access(file.c_str(), F_OK) != 0) return ServiceReply::failure("File does not exist");
+  return ServiceReply::ok().add(file);
+}
+
 // Whether the document has ignore values (a ".filtered" file beside it), and that file.
 ServiceReply ignoreValues(RequestContext& c, const RequestParams& p) {
   Lookup l = lookUp(c, p.integer(0), kUnknownBuffer);
@@ -247,6 +262,7 @@ constexpr RequestLayout kBufferRequests[] = {
     {kSECONNECTDIAGRAM, "iis", false, connectDiagram},
     {kSEREQUESTHEADING, "u", true, requestHeading},
     {kSEMOVEIFQUIT, "i", false, moveIfQuit},
+    {kSEGETTTCNLINKEXECUTABLE, "i", false, ttcnLinkExecutable},
     {kSEGETASSOCLIST, "i", false, assocList},
     {kSEGETIGNOREVALUES, "i", false, ignoreValues},
     {kSEISGROUPEDITABLE, "i", true, groupEditable},

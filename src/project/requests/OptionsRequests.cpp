@@ -1,6 +1,10 @@
 #include "project/requests/OptionsRequests.h"
 
+#include "app/OutputStreams.h"
 #include "comm/MessageCatalog.h"
+#include "model/SystemFileReader.h"
+#include "model/SystemOptions.h"
+#include "model/SystemPaths.h"
 
 namespace krv {
 namespace {
@@ -40,6 +44,36 @@ ServiceReply directory(const DirectoryOptions& o, const ServiceRequest& r) {
   bool target = false;
   if (!in.readBool(&target) || !in.end(1)) return in.badParameters();
   return ServiceReply::ok().add(target ? o.absoluteTarget() : o.absoluteSource());
+}
+
+// The option sections of another system file, as a save would write them there: the file is read
+// beside the current system, whose options it leaves alone (the request is served while busy).
+// A relative path is taken from the current system's directory.
+ServiceReply optionsFromSystemFile(const CurrentSystem& current, const ServiceRequest& r) {
+  ParameterReader in(r.body);
+  std::string path;
+  if (!in.readString(&path) || !in.end(1)) return in.badParameters();
+  if (path.empty()) return ServiceReply::failure("Error when opening file\n" + path);
+  if (path[0] == '$') path = expandDollarPath(path);
+  path = makeAbsolute(path, current.system().pathBase());
+  KRVSystem other;
+  SystemOptions options;
+  options.reset();
+  options.attach(other);
+  KWStringOutputStream log;
+  std::string messages;
+  if (loadSystemFile(path, other, false, log, &messages) == SystemReadStatus::kNoHeader) {
+    while (!messages.empty() && messages.back() == '\n') messages.pop_back();
+    return ServiceReply::failure("Error when opening file\n" + path +
+                                 (messages.empty() ? "" : "\n" + messages));
+  }
+  std::string text;
+  for (const KRVOptions* record : options.records()) {
+    std::string lines;
+    record->Write(lines, true);
+    text += std::string(record->sectionName()) + "\n" + lines;
+  }
+  return ServiceReply::ok().add(text);
 }
 
 ServiceReply setStateMatrixOptions(RequestContext& c, const RequestParams& p) {
@@ -91,6 +125,8 @@ void installOptionsRequests(ServiceRequestTable& table, CurrentSystem& current) 
   table.add({static_cast<int>(kSEGETINDEXOPTIONS), true, [&current](const ServiceRequest& r) {
                return indexOptions(current.options().index, r);
              }});
+  table.add({static_cast<int>(kSEGETOPTIONSFROMKRVFILE), true,
+             [&current](const ServiceRequest& r) { return optionsFromSystemFile(current, r); }});
 }
 
 }  // namespace krv

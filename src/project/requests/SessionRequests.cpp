@@ -59,7 +59,6 @@ bool openPath(RequestContext& c, const std::string& path, std::string* err) {
   c.ui().beginReplaceSystem();
   bool ok = c.current.openSystem(path, false, err);
   c.ui().endReplaceSystem();
-  c.buffers.reconnectAll();
   return ok;
 }
 
@@ -81,7 +80,6 @@ ServiceReply newSystem(RequestContext& c, const RequestParams& p) {
   c.ui().beginReplaceSystem();
   c.current.newSystem();
   c.ui().endReplaceSystem();
-  c.buffers.reconnectAll();
   return ServiceReply::ok().addBool(true);
 }
 
@@ -92,7 +90,6 @@ ServiceReply openDialogSystem(RequestContext& c, const RequestParams& p) {
     return ServiceReply::failure(kOpenModified);
   if (!QuestionDriver(c.current, c.ui()).open())
     return ServiceReply::failure("Error opening system");
-  c.buffers.reconnectAll();
   return ServiceReply::ok();
 }
 

@@ -143,12 +143,70 @@ ServiceReply selectDiagram(RequestContext& c, const RequestParams& p) {
   return ServiceReply::ok();
 }
 
+// The documents a diagram refers to, named by type, name and (when not empty) file: its
+// children that are documents, or with the bool every document below it, in preorder; first
+// their names, then their type codes, each list led by its count.
+ServiceReply diagramReferences(RequestContext& c, const RequestParams& p) {
+  const std::string base = c.current.system().pathBase();
+  KRVNode* found = nullptr;
+  c.current.system().walk([&](KRVNode& n) {
+    const OFileNode* f = asFileNode(&n);
+    if (f && static_cast<unsigned long long>(f->type()) == p.natural(0) && f->name() == p.text(1) &&
+        (p.text(2).empty() || sameFile(f->fileName(), p.text(2), base)))
+      found = &n;
+    return !found;
+  });
+  if (!found) return ServiceReply::failure("Referenced diagram not found in trellisor");
+  std::vector<std::string> names;
+  std::vector<int> types;
+  const bool all = p.flag(3);
+  auto collect = [&](auto& self, const KRVNode& node) -> void {
+    for (size_t i = 0; i < node.childCount(); ++i) {
+      const KRVNode& child = *node.child(i);
+      if (child.isFileNode()) {
+        names.push_back(child.name());
+        types.push_back(child.type());
+      }
+      if (all) self(self, child);
+    }
+  };
+  collect(collect, *found);
+  ServiceReply reply = ServiceReply::ok();
+  reply.addList(names).add(static_cast<long long>(types.size()));
+  for (int type : types) reply.add(type);
+  return reply;
+}
+
+// Another tool moved a document's file: the node that held the first file takes the second,
+// and the system file is to be saved with it.
+ServiceReply documentFileMoved(RequestContext& c, const RequestParams& p) {
+  std::string refusal = c.current.guard().refusal(Touches::kSystem);
+  if (!refusal.empty()) return ServiceReply::failure(refusal);
+  const std::string base = c.current.system().pathBase();
+  std::vector<OFileNode*> moved;
+  c.current.system().walk([&](KRVNode& n) {
+    OFileNode* f = asFileNode(&n);
+    if (f && sameFile(f->fileName(), p.text(0), base)) moved.push_back(f);
+    return true;
+  });
+  if (moved.empty() || p.text(1).empty())
+    return ServiceReply::failure("No document of the system has the file\n" + p.text(0));
+  for (OFileNode* f : moved) {
+    f->setFileName(p.text(1));
+    if (f->display()) f->display()->relayoutFrom(*f);
+  }
+  c.current.setModified(true);
+  return ServiceReply::ok();
+}
+
 constexpr RequestLayout kStructureRequests[] = {
     {kSELISTSTRUCTURE, "b", true, listStructureRequest},
     {kSEGETSUBSTRUCTURE, "uu", false, subStructure},
     {kSELISTOMFILES, "s", false, listOMFiles},
     {kSESHOWDIAGRAM, "s", false, showDiagram},
     {kSESETSELECTIONONDIAGRAM, "ss", false, selectDiagram},
+    {kSEGETDIAGRAMREF, "ussb", true, diagramReferences},
+    {kDocumentFileMoved, "ss", false, documentFileMoved},
 };
 
 }  // namespace
