@@ -18,6 +18,7 @@
 #include "project/RecentSystems.h"
 #include "ui/Dialogs.h"
 #include "ui/FormDialog.h"
+#include "ui/ResourceLabels.h"
 #include "ui/ViewOptionsDialog.h"
 
 namespace krv {
@@ -31,11 +32,6 @@ void setLabel(Widget w, const std::string& text) {
   XmString s = makeString(text);
   XtVaSetValues(w, XmNlabelString, s, nullptr);
   XmStringFree(s);
-}
-
-// A toggle in a menu shows its check box also while it is off, so that it reads as a switch.
-void showIndicator(Widget toggle) {
-  XtVaSetValues(toggle, XmNvisibleWhenOff, True, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
 }
 
 // The window whose entries explain themselves, and the dispatcher it put itself in front of.
@@ -229,9 +225,8 @@ void MainWindow::buildMenus() {
         menuBar_, const_cast<char*>((menu.resource + "Menu").c_str()), nullptr, 0);
     MenuLabel label = parseMenuLabel(menu.label);
     Widget cascade = XtVaCreateManagedWidget(menu.resource.c_str(), xmCascadeButtonWidgetClass,
-                                             menuBar_, XmNsubMenuId, pulldown, XmNmnemonic,
-                                             static_cast<KeySym>(label.mnemonic), nullptr);
-    setLabel(cascade, label.text);
+                                             menuBar_, XmNsubMenuId, pulldown, nullptr);
+    setDefaultLabel(cascade, label.text, static_cast<KeySym>(label.mnemonic));
     // Motif puts the help menu at the right end of the bar.
     if (menu.resource == "help") XtVaSetValues(menuBar_, XmNmenuHelpWidget, cascade, nullptr);
     menus_.push_back(cascade);
@@ -251,10 +246,9 @@ Widget MainWindow::buildEntry(Widget menu, const MenuItem& item, bool popup) {
   }
   MenuLabel label = parseMenuLabel(item.label.empty() ? command->menuLabel() : item.label);
   WidgetClass cls = command->isToggle() ? xmToggleButtonWidgetClass : xmPushButtonWidgetClass;
-  Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, XmNmnemonic,
-                                     static_cast<KeySym>(label.mnemonic), nullptr);
-  setLabel(w, label.text);
-  if (command->isToggle()) showIndicator(w);
+  Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, nullptr);
+  setDefaultLabel(w, label.text, static_cast<KeySym>(label.mnemonic));
+  if (command->isToggle()) showMenuIndicator(w);
   if (!label.accelerator.empty()) {
     XmString accelText = makeString(label.accelText);
     XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
@@ -274,7 +268,7 @@ void MainWindow::buildQuickButtons(Widget bar) {
       XtVaCreateManagedWidget("space", xmSeparatorWidgetClass, bar, XmNorientation, XmVERTICAL,
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
     Widget b = XtVaCreateManagedWidget(qb.name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
-    setLabel(b, qb.label);
+    setDefaultLabel(b, qb.label);
     // The entry's general label, not the one it shows now ("Save (not needed)").
     const Command* command = commands_.find(qb.command);
     MenuLabel tip = parseMenuLabel(command ? command->label : std::string());
@@ -315,7 +309,7 @@ void MainWindow::refresh() {
     if (command && command->isToggle())
       XmToggleButtonSetState(e.widget, commands_.checked(e.command), False);
     if (command && e.ownLabel && command->currentLabel)
-      setLabel(e.widget, parseMenuLabel(command->menuLabel()).text);
+      setDefaultLabel(e.widget, parseMenuLabel(command->menuLabel()).text);
   }
   for (auto& [command, w] : buttons_) setSensitive(w, commands_.sensitive(command, context));
 }

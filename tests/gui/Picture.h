@@ -53,6 +53,15 @@ class Picture {
   int width() const { return width_; }
   int height() const { return height_; }
 
+  // The colour at (x, y) as 0xRRGGBB.
+  unsigned pixel(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 3;
+    auto level = [&](size_t k) {
+      return static_cast<unsigned>(static_cast<unsigned char>(rgb_[i + k]));
+    };
+    return level(0) << 16 | level(1) << 8 | level(2);
+  }
+
   // The tree area: from the first line that is white across more than half the window, down
   // as long as that line's left end stays white (the margin left of every row).
   Box treeArea() const {
