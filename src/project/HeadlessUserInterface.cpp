@@ -13,6 +13,8 @@ HeadlessAnswer headlessAnswer(QuestionId id) {
     case QuestionId::kConnectAnyway:
     case QuestionId::kDeleteFile:
     case QuestionId::kGroupFileExists:
+    case QuestionId::kMultipleBindings:
+    case QuestionId::kUpdateHeading:
       return {-1, {}};
     // Unsaved changes are neither saved nor dropped behind the user's back.
     case QuestionId::kSaveBeforeOpen:

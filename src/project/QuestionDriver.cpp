@@ -48,6 +48,8 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
     case QuestionId::kConnectAnyway:
     case QuestionId::kDeleteFile:
     case QuestionId::kGroupFileExists:
+    case QuestionId::kMultipleBindings:
+    case QuestionId::kUpdateHeading:
       break;
   }
   return {{}, {}, {}, id};

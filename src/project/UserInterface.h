@@ -24,6 +24,8 @@ enum class QuestionId {
   kConnectAnyway,      // the file to connect gave a warning
   kDeleteFile,         // a structure edit is to delete a file, which Undo cannot bring back
   kGroupFileExists,    // the group file chosen for a subtree exists already
+  kMultipleBindings,   // two documents are bound to one file: update headings anyway?
+  kUpdateHeading,      // a kernel heading differs: "Update\nAll", "No\nUpdate", "Cancel"
 };
 
 // A question: the title of its dialog, the text, the labels of its buttons and its id. The first

@@ -8,6 +8,7 @@
 
 #include "app/StringCatalog.h"
 #include "model/NodeOperations.h"
+#include "project/editing/DiagramFileEditor.h"
 #include "project/editing/EditTexts.h"
 #include "project/editing/StructureEditor.h"
 
@@ -252,6 +253,15 @@ void addHistoryCommands(CommandRegistry& r, CurrentSystem& current) {
   }
 }
 
+void addDiagramFileCommands(CommandRegistry& r, CurrentSystem& current) {
+  replace(r, editCommand("updateHeadings", "&Update Headings",
+                         [&current](const CommandContext& c) {
+                           DiagramFileEditor editor(current, c.ui);
+                           edited(c, editor.updateHeadings(selectedDiagrams(current, c.node)));
+                         },
+                         {}));
+}
+
 // Entries of the Edit menu whose operations are not offered yet: shown, insensitive.
 void addPendingEditCommands(CommandRegistry& r) {
   const std::pair<const char*, const char*> pending[] = {
@@ -404,6 +414,7 @@ void installEditCommands(CommandRegistry& registry, CurrentSystem& current) {
   CommandRegistry::Batch batch(registry);
   addStructureCommands(registry, current);
   addHistoryCommands(registry, current);
+  addDiagramFileCommands(registry, current);
   addPendingEditCommands(registry);
   addEditMenus(registry);
 }

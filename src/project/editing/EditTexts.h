@@ -83,6 +83,20 @@ inline constexpr std::string_view kSelectGroupFile = "Select CM Group File";
 inline constexpr std::string_view kGroupFileExists =
     "CM Group file %1\nalready exists. Continue anyway?";
 
+// Updating kernel headings.
+inline constexpr std::string_view kUpdateHeadingsTitle = "Update Headings";
+inline constexpr std::string_view kNoDiagramsForHeadings = "No diagrams to update headings in";
+inline constexpr std::string_view kMultipleBindings =
+    "Diagram Structure contains multiple bindings to the same file\nContinue anyway?";
+inline constexpr std::string_view kCheckingHeadings = "Checking headings...";
+inline constexpr std::string_view kHeadingQuestion =
+    "Current kernel heading\n%1\n\nCorrect kernel heading\n%2\n\nUpdate kernel heading in\n%3";
+inline constexpr std::string_view kUpdateHeadingsDone = "Update Headings done";
+inline constexpr std::string_view kHeadingInEditor =
+    "Can not update the kernel heading in\n%1\nFile is loaded in an editor";
+inline constexpr std::string_view kCouldNotWriteHeading =
+    "Could not update the kernel heading in\n%1:\n%2";
+
 // Refusals.
 inline constexpr std::string_view kNothingSelected = "Nothing selected";
 
