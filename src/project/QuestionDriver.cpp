@@ -48,6 +48,8 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
     case QuestionId::kConnectAnyway:
     case QuestionId::kDeleteFile:
     case QuestionId::kGroupFileExists:
+    // Asked by the Analyzer jobs under the job's own title.
+    case QuestionId::kSaveBeforeJob:
       break;
   }
   return {{}, {}, {}, id};

@@ -24,6 +24,7 @@ enum class QuestionId {
   kConnectAnyway,      // the file to connect gave a warning
   kDeleteFile,         // a structure edit is to delete a file, which Undo cannot bring back
   kGroupFileExists,    // the group file chosen for a subtree exists already
+  kSaveBeforeJob,      // unsaved changes before an Analyzer job reads the files
 };
 
 // A question: the title of its dialog, the text, the labels of its buttons and its id. The first
