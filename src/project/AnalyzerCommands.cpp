@@ -7,11 +7,25 @@
 #include "comm/BodyCodec.h"
 #include "project/AnalyzerBatch.h"
 #include "project/requests/AnalyzerRequests.h"
+#include "project/requests/RequestContext.h"
 
 namespace krv {
 
 namespace {
 constexpr int kSESHOWOBJECT = 4111;
+constexpr int kSESAVE = 4101;
+
+// Asks the editor of each document to save its buffer.
+bool saveInEditors(const std::vector<OFileNode*>& documents) {
+  RequestContext& c = requestContext();
+  for (const OFileNode* d : documents) {
+    int buffer = c.buffers.bufferOf(*d);
+    const EditorBuffers::Buffer* b = buffer ? c.buffers.find(buffer) : nullptr;
+    if (!b || !c.sendToTool || !c.sendToTool(b->editor, kSESAVE, BodyWriter().add(buffer).str()))
+      return false;
+  }
+  return true;
+}
 }  // namespace
 
 struct AnalyzerSession::Broker {
@@ -51,6 +65,7 @@ bool AnalyzerSession::ready(UserInterface& ui) {
     AnalyzerProxy& proxy = analyzerProxy(app_);
     job_ = std::make_unique<AnalyzerJob>(current_, ui, log_, proxy);
     job_->setGraphics(true);
+    job_->setDocumentSaver(saveInEditors);
     proxy.setJob(job_.get());
   }
   if (prepareLog_) prepareLog_(preferenceBool("Trellisor*ClearLog", false));
@@ -86,6 +101,22 @@ bool AnalyzerSession::generateExplorer(UserInterface& ui, KRVNode* node) {
   return ready(ui) && job_->generateExplorer(node);
 }
 
+bool AnalyzerSession::generateInformation(UserInterface& ui, KRVNode* node) {
+  return ready(ui) && job_->generateInformation(node);
+}
+
+bool AnalyzerSession::generateStateInformation(UserInterface& ui, KRVNode* node) {
+  return ready(ui) && job_->generateStateInformation(node);
+}
+
+bool AnalyzerSession::generatePR(UserInterface& ui, KRVNode* node) {
+  return ready(ui) && job_->generatePR(node);
+}
+
+bool AnalyzerSession::generateGR(UserInterface& ui, KRVNode* node) {
+  return ready(ui) && job_->generateGR(node);
+}
+
 bool AnalyzerSession::showReference(UserInterface& ui, const std::string& reference) {
   std::vector<std::string> parts;
   constexpr std::string_view kTag = "#KRVREF(";
@@ -107,7 +138,8 @@ bool AnalyzerSession::showReference(UserInterface& ui, const std::string& refere
   if (!ensureBroker(ui)) return false;
   static SDLEditorTool editor;
   std::string err;
-  if (!ensureToolConnected(editor, app_, &err)) return fail(err);
+  // An editor started for the report opens the report's document; one that runs is asked.
+  if (!ensureToolConnected(editor, app_, &err, parts[1])) return fail(err);
   BodyWriter body;
   body.add(parts[1]).add(parts.size() > 3 ? parts[3] : parts[2]);
   if (!editor.sendRequest(kSESHOWOBJECT, body.str())) return fail("The SDL editor does not run");
@@ -143,9 +175,23 @@ void installAnalyzerCommands(CommandRegistry& registry, AnalyzerSession& session
   command("make", "&Make...", &AnalyzerSession::make);
   command("generateSimulator", "&Simulator", &AnalyzerSession::generateSimulator);
   command("generateExplorer", "&Explorer", &AnalyzerSession::generateExplorer);
+  command("generateInformation", "&Information", &AnalyzerSession::generateInformation);
+  command("generateStateInformation", "S&tate Information",
+          &AnalyzerSession::generateStateInformation);
+  command("generatePR", "&PR", &AnalyzerSession::generatePR);
+  command("generateGR", "&GR", &AnalyzerSession::generateGR);
   registry.setMenu({"&Generate",
                     "generate",
-                    {{"analyze"}, {"make"}, {}, {"generateSimulator"}, {"generateExplorer"}}});
+                    {{"analyze"},
+                     {"make"},
+                     {},
+                     {"generateSimulator"},
+                     {"generateExplorer"},
+                     {},
+                     {"generateInformation"},
+                     {"generateStateInformation"},
+                     {"generatePR"},
+                     {"generateGR"}}});
 }
 
 }  // namespace krv

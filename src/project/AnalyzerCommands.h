@@ -38,6 +38,10 @@ class AnalyzerSession {
   bool make(UserInterface& ui, KRVNode* node);
   bool generateSimulator(UserInterface& ui, KRVNode* node);
   bool generateExplorer(UserInterface& ui, KRVNode* node);
+  bool generateInformation(UserInterface& ui, KRVNode* node);
+  bool generateStateInformation(UserInterface& ui, KRVNode* node);
+  bool generatePR(UserInterface& ui, KRVNode* node);
+  bool generateGR(UserInterface& ui, KRVNode* node);
   // Show Error: the document of a "#KRVREF(TAG,FILE,DOCUMENT[,SYMBOL])" report in the SDL
   // editor, which is asked with SESHOWOBJECT (FILE, then SYMBOL or DOCUMENT).
   bool showReference(UserInterface& ui, const std::string& reference);

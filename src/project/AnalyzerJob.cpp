@@ -16,6 +16,7 @@
 #include "comm/BodyCodec.h"
 #include "model/SystemPaths.h"
 #include "project/AnalyzerScript.h"
+#include "project/QuestionDriver.h"
 
 namespace krv {
 namespace {
@@ -128,8 +129,8 @@ bool AnalyzerJob::writeOrderFile(KRVNode* node, const std::string& includeFile) 
     ui_.showError("Analyze/Make", formatMessage(2460, "Create Temp File"));
     return false;
   }
-  AnalyzerScriptInput in{&current_.system(), &current_.options(), node,
-                         includeFile,        inputFile_,          graphics_};
+  AnalyzerScriptInput in{&current_.system(), &current_.options(), node,     includeFile,
+                         inputFile_,         jobCommand_,         graphics_};
   std::string script;
   WriteAnalyzerScript(in, script);
   bool ok = writeAll(fd, script);
@@ -208,6 +209,10 @@ bool AnalyzerJob::analyze(KRVNode* node) {
   }
   setRunFileNames(*node);
   o.analyze.AnalyzeSelected = true;
+  if (!saveBefore(*node, "Save Before Analyze")) {
+    o.analyze.AnalyzeSelected = false;
+    return false;
+  }
   MakeOptions& m = o.make;
   m.GenerateCode = false;
   m.GenerateMakefile = false;
@@ -249,6 +254,7 @@ bool AnalyzerJob::makeWithCommandFile(KRVNode& node) {
   if (job_ != JobKind::kNone) return false;
   const OFileNode* file = asFileNode(&node);
   if (!file || file->fileName().empty()) return false;
+  if (!saveBefore(node, formatMessage(2457, "Save Before Make"))) return false;
   std::string include = expandDollarPath(file->fileName());
   bool sent = false;
   bool ok = RunAnalyzer(&node, include, true, &sent);
@@ -297,6 +303,9 @@ bool AnalyzerJob::generate(KRVNode* node, JobKind kind, std::string kernel, int 
     ui_.showError("Generate", formatMessage(2475, "No default diagram available"));
     return false;
   }
+  if (!saveBefore(*node, kind == JobKind::kSimulator ? "Save Before Generate Simulator"
+                                                     : "Save Before Generate Explorer"))
+    return false;
   setRunFileNames(*node);
   AnalyzeOptions& a = current_.options().analyze;
   MakeOptions& m = current_.options().make;
@@ -322,6 +331,112 @@ bool AnalyzerJob::generateSimulator(KRVNode* node) {
 bool AnalyzerJob::generateExplorer(KRVNode* node) {
   return generate(node, JobKind::kExplorer, explorerKernel(current_.options().make.Kernel), 0,
                   "\n+ Explorer generation started\n");
+}
+
+void AnalyzerJob::collectUnsaved(KRVNode& node, std::vector<OFileNode*>& out) {
+  auto* file = dynamic_cast<OFileNode*>(&node);
+  if (file && file->openDocument() && file->openDocument()->modified) out.push_back(file);
+  for (size_t i = 0; i < node.childCount(); ++i) collectUnsaved(*node.child(i), out);
+}
+
+bool AnalyzerJob::saveBefore(KRVNode& node, std::string_view title) {
+  std::vector<OFileNode*> documents;
+  collectUnsaved(node, documents);
+  if (documents.empty() && !current_.isModified()) return true;
+  // The Analyzer reads the files, so what is not saved is not analysed.
+  std::string text = "The Analyzer reads the saved files only.\nSave the changes of";
+  if (current_.isModified()) text += "\n  the system file";
+  for (const OFileNode* d : documents) text += "\n  " + d->name();
+  text += "\nfirst?";
+  Question q{std::string(title), text, {"Save", "No Save", "Cancel"}, QuestionId::kSaveBeforeJob};
+  switch (answerFor(q, ui_.ask(q))) {
+    case Answer::kCancel:
+      return false;
+    case Answer::kNo:
+      return true;
+    case Answer::kYes:
+      break;
+  }
+  if (current_.isModified() && !QuestionDriver(current_, ui_).save()) return false;
+  if (documents.empty()) return true;
+  if (!saveDocuments_ || !saveDocuments_(documents)) {
+    std::string names;
+    for (const OFileNode* d : documents) names += "\n" + d->name();
+    ui_.showError(title, "Could not save the edited documents:" + names);
+    return false;
+  }
+  return true;
+}
+
+// An analysis of node that ends in "Analyze": the make switches (and the cross references the
+// index needs) are changed for the order file only, so the user's settings stay as they were.
+struct AnalyzerJob::Conversion {
+  JobKind kind;
+  std::string_view title;
+  std::string_view saveTitle;
+  std::string_view started;
+  std::string_view command;  // the job's own line in the order file
+  bool prInput;              // the input is the PR file of a PR generation of node
+};
+
+bool AnalyzerJob::convert(KRVNode* node, const Conversion& how) {
+  if (job_ != JobKind::kNone) return false;
+  if (!node) node = defaultDiagram(current_.system());
+  if (!node) {
+    ui_.showError(how.title, formatMessage(2475, "No default diagram available"));
+    return false;
+  }
+  if (!saveBefore(*node, how.saveTitle)) return false;
+  setRunFileNames(*node);
+  SystemOptions& o = current_.options();
+  AnalyzeOptions& a = o.analyze;
+  MakeOptions& m = o.make;
+  const MakeOptions keptMake = m;
+  const bool keptXRef = a.XRef;
+  m.GenerateCode = m.GenerateMakefile = m.CompileAndLink = false;
+  a.ExpandPR = true;
+  a.PrettyPR = how.kind == JobKind::kPR;
+  a.PrettyGR = how.kind == JobKind::kGR;
+  if (how.kind == JobKind::kInformation) {
+    // The index is made from the cross references, and the information changes the structure.
+    a.XRef = true;
+    a.StructureChanged = true;
+  }
+  inputFile_ = how.prInput ? o.directories.absoluteTarget() + "/" + node->name() + ".pr" : "";
+  jobCommand_ = std::string(how.command);
+  bool sent = false;
+  bool ok = RunAnalyzer(node, {}, true, &sent);
+  jobCommand_.clear();
+  inputFile_.clear();
+  m = keptMake;
+  a.XRef = keptXRef;
+  if (ok && sent) {
+    start(how.kind, 0, how.started);
+  } else if (how.kind == JobKind::kGR) {
+    log_.print("Could not start analyzer\n");
+  }
+  return ok && sent;
+}
+
+bool AnalyzerJob::generateInformation(KRVNode* node) {
+  return convert(node, {JobKind::kInformation, "Generate Information", "Save Before Extract Info",
+                        "\n+ Index information generation started\n", "", false});
+}
+
+bool AnalyzerJob::generateStateInformation(KRVNode* node) {
+  return convert(node, {JobKind::kStateInformation, "Generate State Information",
+                        "Save Before Generate State Information",
+                        "\n+ State information generation started\n", "", false});
+}
+
+bool AnalyzerJob::generatePR(KRVNode* node) {
+  return convert(node, {JobKind::kPR, "Generate PR", "Save Before Generate PR",
+                        "\n+ PR generation started\n", "Set-Pretty-PR On", false});
+}
+
+bool AnalyzerJob::generateGR(KRVNode* node) {
+  return convert(node, {JobKind::kGR, "Generate GR", "Save Before Generate GR",
+                        "\n+ GR generation started\n", "Set-Pretty-GR On", true});
 }
 
 void AnalyzerJob::takeReports() {

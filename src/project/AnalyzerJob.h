@@ -2,10 +2,13 @@
 // and the completion when the Analyzer replies with its counts. One job runs at a time.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/OutputStreams.h"
+#include "model/NodeKinds.h"
 #include "project/CurrentSystem.h"
 #include "project/UserInterface.h"
 
@@ -53,6 +56,21 @@ class AnalyzerJob {
   // Code for the simulator or the explorer, on a kernel of that kind.
   bool generateSimulator(KRVNode* node);
   bool generateExplorer(KRVNode* node);
+  // The index information (cross references) and the state information of the diagrams.
+  bool generateInformation(KRVNode* node);
+  bool generateStateInformation(KRVNode* node);
+  // The diagrams as PR text into the target directory, and GR diagrams back from the PR.
+  bool generatePR(KRVNode* node);
+  bool generateGR(KRVNode* node);
+
+  // Asks the editors that hold the given documents to save them; true when all were asked.
+  // Without one, unsaved documents can only be saved by the user in their editor.
+  using DocumentSaver = std::function<bool(const std::vector<OFileNode*>& documents)>;
+  void setDocumentSaver(DocumentSaver saver) { saveDocuments_ = std::move(saver); }
+  // Before a job: when the system or a document of node's subtree has unsaved changes, asks
+  // under title whether to save them ("Save", "No Save", "Cancel"). False when the job must not
+  // go on: cancelled, or the save failed.
+  bool saveBefore(KRVNode& node, std::string_view title);
 
   // The end of a job: summary, order file deleted, completion line, job cleared.
   void AnalyzerDone(long warnings, long errors);
@@ -90,8 +108,11 @@ class AnalyzerJob {
   void setRunFileNames(const KRVNode& node);
   void start(JobKind kind, int messageId, std::string_view text);
   void takeReports();
+  static void collectUnsaved(KRVNode& node, std::vector<OFileNode*>& out);
   bool generate(KRVNode* node, JobKind kind, std::string kernel, int startId,
                 std::string_view started);
+  struct Conversion;
+  bool convert(KRVNode* node, const Conversion& how);
 
   CurrentSystem& current_;
   UserInterface& ui_;
@@ -103,7 +124,9 @@ class AnalyzerJob {
   bool busy_ = false;
   std::string orderFile_;
   std::string inputFile_;
+  std::string jobCommand_;
   AnalyzeOptions lastAnalyze_;
+  DocumentSaver saveDocuments_;
   long lastErrors_ = 0;
   long lastWarnings_ = 0;
 };

@@ -18,6 +18,9 @@ struct AnalyzerScriptInput {
   std::string includeFile;
   // When set, "Set-Input" names it instead of listing the tree.
   std::string inputFile;
+  // The line that tells a conversion job from an analysis ("Set-Pretty-PR On"); it stands
+  // before the make commands, which end the script with what the Analyzer does last.
+  std::string jobCommand;
   // "Exit" (with TerminateAnalyzer) only makes sense when a window stays to show the result.
   bool graphics = false;
 };

@@ -20,7 +20,8 @@ NavigationLevel navigationLevelForName(std::string_view name) {
 }
 
 void BuildLog::appendLog(const LogPiece& piece) {
-  if (piece.report) reports_.push_back(Mark{text_.size(), piece.level});
+  if (piece.report)
+    reports_.push_back(Mark{text_.size(), text_.size() + piece.text.size(), piece.level});
   text_.append(piece.text);
 }
 
@@ -104,6 +105,57 @@ bool BuildLog::save(const std::string& path, UserInterface& ui) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool sameChar(char a, char b, bool matchCase) {
+  if (matchCase) return a == b;
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+bool matchesAt(std::string_view text, size_t at, std::string_view what, bool matchCase) {
+  if (at + what.size() > text.size()) return false;
+  for (size_t i = 0; i < what.size(); ++i)
+    if (!sameChar(text[at + i], what[i], matchCase)) return false;
+  return true;
+}
+
+}  // namespace
+
+size_t BuildLog::find(const LogSearch& search, size_t from) {
+  const std::string_view what = search.text;
+  if (what.empty() || what.size() > text_.size()) return std::string::npos;
+  const size_t last = text_.size() - what.size();        // the last place a match can begin
+  auto scan = [&](size_t begin, size_t end) -> size_t {  // [begin, end], in search direction
+    if (!search.backwards) {
+      for (size_t at = begin; at <= end && at <= last; ++at)
+        if (matchesAt(text_, at, what, search.matchCase)) return at;
+    } else {
+      for (size_t at = std::min(begin, last) + 1; at-- > end;)
+        if (matchesAt(text_, at, what, search.matchCase)) return at;
+    }
+    return std::string::npos;
+  };
+  size_t found;
+  if (!search.backwards) {
+    size_t start = from == std::string::npos ? 0 : from + 1;
+    found = start <= last ? scan(start, last) : std::string::npos;
+    if (found == std::string::npos && search.wrap && start > 0) found = scan(0, last);
+  } else {
+    bool atEnd = from == std::string::npos || from == 0;
+    found = !atEnd ? scan(from - 1, 0) : std::string::npos;
+    if (found == std::string::npos && search.wrap) found = scan(last, 0);
+  }
+  if (found == std::string::npos) return found;
+  // The report the match lies in, if any, becomes the current one.
+  for (size_t i = reports_.size(); i-- > 0;) {
+    if (reports_[i].offset <= found) {
+      if (found < reports_[i].end) current_ = static_cast<long>(i);
+      break;
+    }
+  }
+  return found;
 }
 
 }  // namespace krv

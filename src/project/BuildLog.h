@@ -17,6 +17,14 @@ enum class NavigationLevel : int { kErrors = 1, kErrorsAndWarnings = 2, kAll = 3
 // "Error", "Error and Warning", "Error, Warning and Info" (any case); anything else is errors.
 NavigationLevel navigationLevelForName(std::string_view name);
 
+// What the search dialog looks for in the log.
+struct LogSearch {
+  std::string text;
+  bool matchCase = false;
+  bool backwards = false;
+  bool wrap = true;  // go on from the other end when this end is reached
+};
+
 class BuildLog : public LogSink {
  public:
   static constexpr std::string_view kDefaultFileName = "krvmake.log";
@@ -37,6 +45,11 @@ class BuildLog : public LogSink {
   // The "#KRV" line of the current report, empty when there is none.
   std::string currentReference() const;
 
+  // Where search next finds its text: the first match that begins after from (before it when
+  // searching backwards; npos starts at the near end). A match in a report makes that report
+  // the current one, so navigation and Show Error go on from there. npos when there is none.
+  size_t find(const LogSearch& search, size_t from);
+
   // Open replaces the text with the file's; Save writes it, asking before it overwrites a file.
   // Failures are shown through ui with the file and the system's reason.
   bool open(const std::string& path, UserInterface& ui);
@@ -45,6 +58,7 @@ class BuildLog : public LogSink {
  private:
   struct Mark {
     size_t offset;
+    size_t end;  // just past the report's text
     int level;
   };
   bool passes(const Mark& m) const;

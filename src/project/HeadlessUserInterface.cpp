@@ -21,6 +21,9 @@ HeadlessAnswer headlessAnswer(QuestionId id) {
       return {-1, "Cannot open, system modified"};
     case QuestionId::kSaveBeforeNew:
       return {-1, "Cannot create new, system modified"};
+    // A job without a person reads the files as they are; nothing is lost by not saving.
+    case QuestionId::kSaveBeforeJob:
+      return {1, {}};
     // Nobody could answer, and a run without windows must be able to end: it ends unsaved.
     case QuestionId::kSaveBeforeExit:
       return {1, {}};

@@ -50,6 +50,8 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
     case QuestionId::kGroupFileExists:
     case QuestionId::kMultipleBindings:
     case QuestionId::kUpdateHeading:
+    // Asked by the Analyzer jobs under the job's own title.
+    case QuestionId::kSaveBeforeJob:
       break;
   }
   return {{}, {}, {}, id};

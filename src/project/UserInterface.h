@@ -26,6 +26,7 @@ enum class QuestionId {
   kGroupFileExists,    // the group file chosen for a subtree exists already
   kMultipleBindings,   // two documents are bound to one file: update headings anyway?
   kUpdateHeading,      // a kernel heading differs: "Update\nAll", "No\nUpdate", "Cancel"
+  kSaveBeforeJob,      // unsaved changes before an Analyzer job reads the files
 };
 
 // A question: the title of its dialog, the text, the labels of its buttons and its id. The first

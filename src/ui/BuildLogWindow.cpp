@@ -42,7 +42,7 @@ struct MenuTable {
   std::vector<Entry> entries;
 };
 
-// Help entries have no help system to go to yet: shown, insensitive.
+// Help entries have no help of the log to go to yet: shown, insensitive.
 const MenuTable kMenus[] = {
     {"&File",
      "file",
@@ -87,8 +87,7 @@ const Button kButtons[] = {
 };
 
 bool built(const std::string& action) {
-  return action != "help" && action != "search" && action.rfind("help", 0) != 0 &&
-         action != "about";
+  return action != "help" && action.rfind("help", 0) != 0 && action != "about";
 }
 
 }  // namespace
@@ -309,6 +308,72 @@ void BuildLogWindow::logOptions() {
   XtDestroyWidget(XtParent(dialog));
 }
 
+void BuildLogWindow::search() {
+  Arg args[1];
+  int n = 0;
+  XmString label = makeString("Search for:");
+  XtSetArg(args[n], XmNselectionLabelString, label), ++n;
+  Widget dialog = XmCreatePromptDialog(shell_, const_cast<char*>("KRVLogSearchDialog"), args, n);
+  XmStringFree(label);
+  XtVaSetValues(XtParent(dialog), XmNtitle, "Search Log", nullptr);
+  XtUnmanageChild(XmSelectionBoxGetChild(dialog, XmDIALOG_HELP_BUTTON));
+  XmString find = makeString("Find");
+  XtVaSetValues(dialog, XmNokLabelString, find, nullptr);
+  XmStringFree(find);
+  XmTextSetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT), search_.text.data());
+  Widget box = XmCreateRowColumn(dialog, const_cast<char*>("how"), nullptr, 0);
+  struct Switch {
+    const char* name;
+    const char* label;
+    bool* value;
+  };
+  const Switch switches[] = {{"matchCase", "Match case", &search_.matchCase},
+                             {"backwards", "Search backwards", &search_.backwards},
+                             {"wrap", "Wrap around", &search_.wrap}};
+  Widget toggles[3];
+  for (int i = 0; i < 3; ++i) {
+    toggles[i] = XtVaCreateManagedWidget(switches[i].name, xmToggleButtonWidgetClass, box, nullptr);
+    setLabel(toggles[i], switches[i].label);
+    XmToggleButtonSetState(toggles[i], *switches[i].value, False);
+  }
+  XtManageChild(box);
+  struct Result {
+    bool done = false;
+    bool ok = false;
+  } result;
+  auto finish = [](Widget, XtPointer data, XtPointer call) {
+    auto* r = static_cast<Result*>(data);
+    r->ok = static_cast<XmSelectionBoxCallbackStruct*>(call)->reason == XmCR_OK;
+    r->done = true;
+  };
+  XtAddCallback(dialog, XmNokCallback, finish, &result);
+  XtAddCallback(dialog, XmNcancelCallback, finish, &result);
+  XtManageChild(dialog);
+  waitFor(dialog, result.done);
+  if (result.ok) {
+    char* text = XmTextGetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
+    search_.text = text ? text : "";
+    XtFree(text);
+    for (int i = 0; i < 3; ++i) *switches[i].value = XmToggleButtonGetState(toggles[i]);
+  }
+  XtDestroyWidget(XtParent(dialog));
+  if (!result.ok || !text_) return;
+  // A search goes on from the match (or whatever else) that is selected.
+  XmTextPosition left = 0, right = 0;
+  size_t from = std::string::npos;
+  if (XmTextGetSelectionPosition(text_, &left, &right)) from = static_cast<size_t>(left);
+  size_t at = model_.find(search_, from);
+  if (at == std::string::npos) {
+    status("Not found: " + search_.text);
+    return;
+  }
+  auto begin = static_cast<XmTextPosition>(at);
+  XmTextSetSelection(text_, begin, begin + static_cast<XmTextPosition>(search_.text.size()),
+                     CurrentTime);
+  XmTextShowPosition(text_, begin);
+  status(model_.currentReference());
+}
+
 bool BuildLogWindow::runAction(const std::string& name) {
   if (name == "open" || name == "save") {
     bool open = name == "open";
@@ -326,6 +391,7 @@ bool BuildLogWindow::runAction(const std::string& name) {
     return XmTextSetSelection(text_, 0, XmTextGetLastPosition(text_), CurrentTime), true;
   if (name == "down" || name == "up") return navigate(name == "down"), true;
   if (name == "options") return logOptions(), true;
+  if (name == "search") return search(), true;
   if (name == "error") {
     std::string ref = model_.currentReference();
     if (ref.empty() && model_.navigateDown()) {

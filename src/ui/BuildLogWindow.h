@@ -57,6 +57,9 @@ class BuildLogWindow final : public LogSink {
   void showCurrent();
   void status(const std::string& text);
   void logOptions();
+  // The search dialog (KRVLogSearchDialog): the text and how to look for it; the match found is
+  // selected and its report becomes the current one.
+  void search();
   void reloadText();
 
   UserInterface& ui_;
@@ -68,6 +71,7 @@ class BuildLogWindow final : public LogSink {
   bool shown_ = false;
   std::string fileName_ = std::string(BuildLog::kDefaultFileName);
   std::vector<std::unique_ptr<Binding>> bindings_;
+  LogSearch search_;  // what the search dialog looked for last
 };
 
 }  // namespace krv

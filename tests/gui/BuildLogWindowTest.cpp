@@ -14,14 +14,19 @@ namespace krv::test {
 namespace {
 
 // A broker in dir/sockets whose tool table starts, as the SDL editor, a krvmsg that writes what
-// it is sent to dir/editor.out; the Analyzer is the broker's own stand-in.
+// it is sent (or the given editor, which writes what it does) to dir/editor.out; the Analyzer is
+// the broker's own stand-in.
 class BrokerWithEditor {
  public:
-  explicit BrokerWithEditor(const std::string& dir) : sockets_(dir + "/sockets") {
+  // editor: the command that serves as the SDL editor, given the broker's start argument.
+  explicit BrokerWithEditor(const std::string& dir, const std::string& editor = {})
+      : sockets_(dir + "/sockets") {
     std::filesystem::create_directories(sockets_);
-    writeText(dir + "/editor.sh", "exec " + quote(binDir() + "/krvmsg") +
-                                      " -type 6000 listen SESHOWOBJECT > " +
-                                      quote(dir + "/editor.out") + " 2>&1\n");
+    writeText(dir + "/editor.sh",
+              "exec " +
+                  (editor.empty() ? quote(binDir() + "/krvmsg") + " -type 6000 listen SESHOWOBJECT"
+                                  : editor + " \"$@\"") +
+                  " > " + quote(dir + "/editor.out") + " 2>&1\n");
     writeText(dir + "/tools", "6000 1 sh " + quote(dir + "/editor.sh") + "\n");
     ::setenv("krvtmp", sockets_.c_str(), 1);
     for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST"}) ::unsetenv(v);
@@ -123,6 +128,55 @@ TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
   // The file of the document and the symbol of the reference.
   EXPECT_NE(request.find(" " + dir + "/demo.ssy 10 "), std::string::npos) << request;
   EXPECT_TRUE(gui.waitPicture(log, reports, "04-show-error")) << "the report was not selected";
+}
+
+// Show Error with the stand-in editor itself: the broker starts it on the report's document,
+// which it loads, and it is asked to show the reference's symbol there.
+TEST(BuildLogWindow, ShowErrorOpensTheDocumentInTheEditor) {
+  GuiSession gui("build-log-editor");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("build-log-editor");
+  std::filesystem::create_directories(dir + "/tmp");
+  const std::string store = quote(binDir() + "/krvstore"), ssy = quote(dir + "/demo.ssy");
+  int code = -1;
+  shell(store + " tree " + ssy +
+            " 9 Structure | sed -E 's/attr 12 len=[0-9]+ text=\"Ctrl\"( int=[0-9-]+)?/attr 12 "
+            "text=\"B2\"/' | " +
+            store + " put-tree " + ssy + " 9 Structure",
+        &code);
+  ASSERT_EQ(code, 0);
+  BrokerWithEditor broker(dir, quote(binary("krvedit")) + " --serve --type sdl");
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(
+      gui.start(dir, "demo.krv", {"-post"}, {broker.environment(), "TMPDIR=" + dir + "/tmp"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(win);
+  gui.xdo("mousemove --window " + win + " 391 45 click 1");
+  std::string log = gui.waitWindow("^Build Log$");
+  ASSERT_FALSE(log.empty()) << readText(dir + "/trellisor.out");
+  // The reports are in once the Analyzer has answered: saving shows it.
+  for (int tries = 0; tries < 20; ++tries) {
+    gui.focus(log);
+    std::filesystem::remove(dir + "/run.log");
+    gui.keys("ctrl+s");
+    std::string dialog = gui.waitWindow("^Save Log$");
+    ASSERT_FALSE(dialog.empty());
+    gui.focus(dialog);
+    gui.type("run.log");
+    gui.keys("Return");
+    if (GuiSession::waitFileContains(dir + "/run.log", "+ Analysis completed")) break;
+  }
+  ASSERT_NE(readText(dir + "/run.log").find("+ Analysis completed"), std::string::npos);
+  gui.focus(log);
+  gui.keys("ctrl+e");
+  ASSERT_TRUE(GuiSession::waitFileContains(dir + "/editor.out", "shown "))
+      << readText(dir + "/editor.out") << readText(dir + "/trellisor.out");
+  std::string out = readText(dir + "/editor.out");
+  // It loaded the report's document before it was asked to show the symbol there.
+  EXPECT_EQ(out.find("ready "), 0u) << out;
+  EXPECT_NE(out.find("\nshown " + dir + "/demo.ssy 10"), std::string::npos) << out;
+  gui.stableShot(log, "05-show-error-editor");
 }
 
 }  // namespace

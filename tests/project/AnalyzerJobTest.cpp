@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ProjectTestUtil.h"
 #include "project/AnalyzerJob.h"
@@ -278,6 +279,158 @@ TEST(AnalyzerJobTest, SimulatorGenerationForcesCodeMakefileAndCompilation) {
       "\n+ Simulator generation started\nAnalyzer done: 1 error and no warnings\n"
       "+ Simulator generation completed with errors\n"))
       << f.log.str();
+}
+
+// The information, state information, PR and GR jobs: an analysis of the default diagram that
+// ends in "Analyze" with the job's own line, leaving the user's make settings as they were.
+TEST(AnalyzerJobTest, ConversionJobsWriteTheirOwnOrderFileAndCompletion) {
+  using JobRun = bool (AnalyzerJob::*)(KRVNode*);
+  struct Case {
+    JobRun run;
+    JobKind kind;
+    const char* started;
+    std::vector<std::string> present;  // "@" stands for the target directory
+    std::vector<std::string> absent;
+    const char* completed;  // after a reply with 2 errors
+  };
+  const Case cases[] = {
+      {&AnalyzerJob::generateInformation,
+       JobKind::kInformation,
+       "\n+ Index information generation started\n",
+       {"\nTrellisor-Object 0 1 Demo ", "\nSet-XRef On\nXRef-File @/Demo.xrf\n", "\nSet-Full On\n"},
+       {"Set-Pretty", "Set-Input", "Generate-"},
+       "+ Index information generation completed\n"},
+      {&AnalyzerJob::generateStateInformation,
+       JobKind::kStateInformation,
+       "\n+ State information generation started\n",
+       {"\nTrellisor-Object 0 1 Demo ", "\nSet-Full Off\n"},
+       {"Set-Pretty", "Set-Input", "Generate-"},
+       "+ State information generation completed\n"},
+      {&AnalyzerJob::generatePR,
+       JobKind::kPR,
+       "\n+ PR generation started\n",
+       {"\nTrellisor-Object 0 1 Demo ", "\nGR-PR-File @/Demo.pr\n", "\nSet-Pretty-PR On\n"},
+       {"Set-Pretty-GR", "Set-Input", "Generate-"},
+       "+ PR generation completed\n"},
+      {&AnalyzerJob::generateGR,
+       JobKind::kGR,
+       "\n+ GR generation started\n",
+       {"\nSet-Input @/Demo.pr\n", "\nSet-Pretty-GR On\n"},
+       {"Trellisor-Object", "Set-Pretty-PR", "Generate-"},
+       "+ GR generation completed with errors\n"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    SystemOptions& o = f.current.options();
+    o.make.GenerateCode = o.make.CompileAndLink = true;
+    o.analyze.XRef = false;
+    const MakeOptions make = o.make;
+    const std::string target = o.directories.absoluteTarget();
+    ASSERT_TRUE((f.job.*c.run)(nullptr)) << c.started;
+    EXPECT_EQ(f.job.current(), c.kind);
+    EXPECT_EQ(f.log.str(), c.started);
+    std::string order = test::readText(f.job.orderFile());
+    EXPECT_TRUE(order.ends_with("\nSet-C-Plus-Plus Off\nAnalyze\n")) << order;
+    auto expand = [&](std::string line) {
+      if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, target);
+      return line;
+    };
+    for (const std::string& line : c.present)
+      EXPECT_NE(order.find(expand(line)), std::string::npos) << c.started << expand(line) << order;
+    for (const std::string& line : c.absent)
+      EXPECT_EQ(order.find(line), std::string::npos) << c.started << line << order;
+    // The order file only: the options keep what the user set.
+    EXPECT_TRUE(o.make == make) << c.started;
+    EXPECT_FALSE(o.analyze.XRef) << c.started;
+    EXPECT_EQ(o.analyze.StructureChanged, c.kind == JobKind::kInformation) << c.started;
+    f.job.replyArrived("0 0 2");
+    EXPECT_TRUE(f.log.str().ends_with(std::string("Analyzer done: 2 errors and no warnings\n") +
+                                      c.completed))
+        << f.log.str();
+    EXPECT_EQ(f.job.current(), JobKind::kNone);
+  }
+}
+
+TEST(AnalyzerJobTest, AGRJobThatCannotStartSaysSo) {
+  Fixture f;
+  f.link.runs = false;
+  EXPECT_FALSE(f.job.generateGR(nullptr));
+  EXPECT_EQ(f.log.str(), "Could not start analyzer\n");
+  EXPECT_EQ(f.job.current(), JobKind::kNone);
+  EXPECT_EQ(f.orderFiles(), 0u);
+}
+
+// Unsaved work is offered for saving before any job reads the files: "Save" saves, "No Save"
+// goes on without, "Cancel" (or closing the dialog) starts nothing.
+TEST(AnalyzerJobTest, UnsavedWorkIsOfferedForSavingBeforeTheJob) {
+  using JobRun = bool (AnalyzerJob::*)(KRVNode*);
+  struct Job {
+    JobRun run;
+    const char* title;
+  };
+  const Job jobs[] = {
+      {&AnalyzerJob::analyze, "Save Before Analyze"},
+      {&AnalyzerJob::generateSimulator, "Save Before Generate Simulator"},
+      {&AnalyzerJob::generateExplorer, "Save Before Generate Explorer"},
+      {&AnalyzerJob::generateInformation, "Save Before Extract Info"},
+      {&AnalyzerJob::generateStateInformation, "Save Before Generate State Information"},
+      {&AnalyzerJob::generatePR, "Save Before Generate PR"},
+      {&AnalyzerJob::generateGR, "Save Before Generate GR"},
+  };
+  struct Case {
+    bool systemModified;
+    const char* editedDocument;  // a document with unsaved changes in its editor, or none
+    int button;                  // -1: no question expected
+    bool saverWorks;
+    bool starts;
+    bool systemSaved;
+    std::vector<std::string> savedDocuments;
+  };
+  const Case cases[] = {
+      {false, nullptr, -1, true, true, false, {}},
+      {true, nullptr, 0, true, true, true, {}},
+      {true, nullptr, 1, true, true, false, {}},
+      {true, nullptr, 2, true, false, false, {}},
+      {false, "Controller", 0, true, true, false, {"Controller"}},
+      {false, "Controller", 0, false, false, false, {"Controller"}},
+      {false, "Controller", 1, true, true, false, {}},
+      // A document outside the analysed subtree is not the job's business.
+      {false, "Alone", -1, true, true, false, {}},
+  };
+  for (const Job& j : jobs) {
+    for (const Case& c : cases) {
+      Fixture f;
+      f.current.options().analyze.SemanticControl = false;
+      OpenDocument edited{true, "buffer"};
+      if (c.editedDocument)
+        dynamic_cast<OFileNode&>(*f.node(c.editedDocument)).setOpenDocument(&edited);
+      if (c.systemModified) f.current.setModified(true);
+      std::vector<std::string> saved;
+      f.job.setDocumentSaver([&](const std::vector<OFileNode*>& documents) {
+        for (const OFileNode* d : documents) saved.push_back(d->name());
+        return c.saverWorks;
+      });
+      if (c.button >= 0) f.ui.byId[QuestionId::kSaveBeforeJob] = c.button;
+      const std::string where = std::string(j.title) + " button " + std::to_string(c.button) +
+                                (c.editedDocument ? c.editedDocument : "");
+      EXPECT_EQ((f.job.*j.run)(f.node("Demo")), c.starts) << where;
+      if (c.button < 0) {
+        EXPECT_TRUE(f.ui.asked.empty()) << where;
+      } else {
+        ASSERT_EQ(f.ui.asked.size(), 1u) << where;
+        EXPECT_EQ(f.ui.asked[0].title, j.title) << where;
+        EXPECT_EQ(f.ui.asked[0].buttons, (std::vector<std::string>{"Save", "No Save", "Cancel"}));
+      }
+      EXPECT_EQ(saved, c.savedDocuments) << where;
+      EXPECT_EQ(f.current.isModified(), c.systemModified && !c.systemSaved) << where;
+      EXPECT_EQ(f.link.sent.empty(), !c.starts) << where;
+      if (!c.starts) {
+        EXPECT_EQ(f.orderFiles(), 0u) << where;
+      }
+      if (c.editedDocument)
+        dynamic_cast<OFileNode&>(*f.node(c.editedDocument)).setOpenDocument(nullptr);
+    }
+  }
 }
 
 }  // namespace

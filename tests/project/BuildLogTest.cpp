@@ -219,5 +219,44 @@ TEST(BuildLogTest, OpenAndSaveFailuresNameTheFileAndLeaveTheLog) {
   EXPECT_EQ(reportsOf(other.text()), reportsOf(std::string(kRun)));
 }
 
+// The search dialog's finding: from where it goes, in which direction, with or without case and
+// wrapping; a match in a report makes that report the current one.
+TEST(BuildLogTest, SearchFindsTheNextMatchAndMakesItsReportCurrent) {
+  const std::string run(kRun);
+  const size_t e300 = run.find("ERROR 300"), e301 = run.find("ERROR 301");
+  const size_t done = run.find("errors and");
+  const size_t started = run.find("Analysis started"), completed = run.find("Analysis completed");
+  const size_t npos = std::string::npos;
+  struct Case {
+    LogSearch search;
+    size_t from;
+    size_t found;
+    const char* current;  // the current report's reference afterwards, "" for none
+  };
+  const Case cases[] = {
+      {{"error 30", false, false, true}, npos, e300, "#KRVREF(SDL,/d/demo.ssy,Demo,10)"},
+      {{"error 30", false, false, true}, e300, e301, "#KRVREF(SDL,/d/io.sbk,IO)"},
+      {{"error 30", false, false, false}, e301, npos, ""},
+      {{"error 30", false, false, true}, e301, e300, "#KRVREF(SDL,/d/demo.ssy,Demo,10)"},
+      {{"error 30", true, false, true}, npos, npos, ""},
+      {{"ERROR", true, true, true}, e301, e300, "#KRVREF(SDL,/d/demo.ssy,Demo,10)"},
+      {{"ERROR", true, true, false}, e300, npos, ""},
+      {{"ERROR", true, true, true}, e300, e301, "#KRVREF(SDL,/d/io.sbk,IO)"},
+      // The summary belongs to the last report; the announcements stand outside every report
+      // and leave no report current.
+      {{"errors and", false, true, true}, npos, done, "#KRVREF(SDL,/d/io.sbk,IO,3)"},
+      {{"analysis", false, true, true}, npos, completed, ""},
+      {{"analysis", false, false, true}, npos, started, ""},
+      {{"", false, false, true}, npos, npos, ""},
+      {{"completed\n+", false, false, true}, npos, npos, ""},
+  };
+  for (const Case& c : cases) {
+    BuildLog log;
+    log.setText(kRun);
+    EXPECT_EQ(log.find(c.search, c.from), c.found) << c.search.text << " from " << c.from;
+    EXPECT_EQ(log.currentReference(), c.current) << c.search.text << " from " << c.from;
+  }
+}
+
 }  // namespace
 }  // namespace krv

@@ -26,7 +26,8 @@ bool connected(const KWTool& tool) {
 }
 }  // namespace
 
-bool ensureToolConnected(KWTool& tool, KWApp& app, std::string* err) {
+bool ensureToolConnected(KWTool& tool, KWApp& app, std::string* err,
+                         const std::string& startArgument) {
   if (!BrokerConnection::instance() || app.viroDezaduId() <= 0) {
     *err = "Not connected to virodezadu";
     return false;
@@ -35,7 +36,7 @@ bool ensureToolConnected(KWTool& tool, KWApp& app, std::string* err) {
   std::string ignored;
   // One that runs already (started by another tool, or by hand) is used as it is.
   if (tool.getToolPid(&ignored)) return true;
-  if (!tool.startWithArgument("", err)) return false;
+  if (!tool.startWithArgument(startArgument, err)) return false;
   // Messages reach only tools that are connected: wait until it is.
   bool late = false;
   LoopHandle timer = app.loop().addTimeout(AnalyzerProxy::kConnectWaitMs, [&late] { late = true; });

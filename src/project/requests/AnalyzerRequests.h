@@ -32,8 +32,10 @@ class AnalyzerProxy final : public AnalyzerTool, public AnalyzerLink {
 };
 
 // Makes sure tool runs and is connected to the broker: the one that runs, else one started
-// through the broker, waited for until it connects.
-bool ensureToolConnected(KWTool& tool, KWApp& app, std::string* err);
+// through the broker (given startArgument, such as the document an editor is to load), waited
+// for until it connects.
+bool ensureToolConnected(KWTool& tool, KWApp& app, std::string* err,
+                         const std::string& startArgument = {});
 
 // The process's Analyzer proxy, made on first use.
 AnalyzerProxy& analyzerProxy(KWApp& app);
