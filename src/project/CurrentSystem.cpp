@@ -8,6 +8,7 @@
 #include "app/Preferences.h"
 #include "app/StringCatalog.h"
 #include "links/LinkFile.h"
+#include "links/LinksSection.h"
 #include "model/DocumentTypes.h"
 #include "model/SystemFileReader.h"
 #include "model/SystemFileWriter.h"
@@ -189,6 +190,16 @@ SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std
   }
   modified_ = false;
   system_->setVersionChanged(false);
+  // Edits in the window move and drop link endpoints too; saving only the system file would
+  // leave the link file naming the old places. A link file that could not be read stays as it is.
+  if (linkFileModified_ && linkFileLoaded_ && !linkFileName().empty()) {
+    if (!saveLinkFile(linkFileName(), *links_, endpointPaths(*system_), nullptr, &reason)) {
+      *err = substituteArgs(texts::kCanNotSave, {linkFileName(), reason});
+      return SaveResult::kFailed;
+    }
+    linkFileModified_ = false;
+    ++linkFileSaves_;
+  }
   if (hasDisplay_ && !writeWindowState(&reason))
     log().print(substituteArgs(texts::kCanNotSave, {windowStateFileName(path), reason}) + "\n");
   return SaveResult::kSaved;

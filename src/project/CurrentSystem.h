@@ -114,6 +114,9 @@ class CurrentSystem {
   void viewOptionsChanged(const ViewOptions& before);
   bool isLinkFileModified() const { return linkFileModified_; }
   void setLinkFileModified(bool modified) { linkFileModified_ = modified; }
+  // How often a save wrote the link file: an undo that finds it moved on since its edit knows
+  // the file on disk no longer holds what it brings back.
+  int linkFileSaves() const { return linkFileSaves_; }
   // Whether the link file named by the system file was read by the last open.
   bool linkFileLoaded() const { return linkFileLoaded_; }
   // The status report: the system file line, the link file line, one line per modified
@@ -159,6 +162,7 @@ class CurrentSystem {
   bool viewChangesOnly_ = false;  // modified only by view changes, from viewBaseline_
   ViewOptions viewBaseline_;
   bool linkFileModified_ = false;
+  int linkFileSaves_ = 0;
   bool linkFileLoaded_ = false;
 
   KWOutputStream& log();

@@ -408,6 +408,28 @@ TEST(RenameFile, EveryReferenceFollowsAndUndoMovesTheFileBack) {
   EXPECT_EQ(endpointsOn(to), 2);
 }
 
+// The window's Save writes the link file with the system file once an edit moved endpoints, and
+// an undo after that save leaves the link file to be written again.
+TEST(RenameFile, SaveWritesTheLinkFileAndUndoAfterASaveNeedsAnother) {
+  Demo d;
+  const std::string links = d.dir.file("demo.sli");
+  auto linkFileNames = [&](const std::string& name) {
+    return test::readText(links).find("(TEXT, " + name + ")") != std::string::npos;
+  };
+  ASSERT_TRUE(linkFileNames("notes.txt"));
+  ASSERT_TRUE(d.editor.renameFile(d.file("Notes"), "design-notes.txt"));
+  std::string err;
+  ASSERT_TRUE(d.current.saveSystem(&err)) << err;
+  EXPECT_FALSE(d.current.isLinkFileModified());
+  EXPECT_TRUE(linkFileNames("design-notes.txt"));
+  EXPECT_FALSE(linkFileNames("notes.txt"));
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_TRUE(d.current.isLinkFileModified()) << "the saved link file names the renamed file";
+  ASSERT_TRUE(d.current.saveSystem(&err)) << err;
+  EXPECT_TRUE(linkFileNames("notes.txt"));
+  EXPECT_FALSE(linkFileNames("design-notes.txt"));
+}
+
 TEST(RenameFile, RefusalsLeaveDiskAndSystemAlone) {
   const struct {
     const char* node;

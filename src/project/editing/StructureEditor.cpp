@@ -548,14 +548,15 @@ bool StructureEditor::renameFile(OFileNode& node, const std::string& newPath) {
   if (endpoints) {
     CurrentSystem* current = &current_;
     bool wasModified = current_.isLinkFileModified();
+    int saves = current_.linkFileSaves();
     auto point = [links](const std::string& a, const std::string& b) {
       for (const auto& e : links->endpoints())
         if (e->file == a) e->file = b;
     };
     tx.change(
-        [point, from, to, current, wasModified] {
+        [point, from, to, current, wasModified, saves] {
           point(to, from);
-          current->setLinkFileModified(wasModified);
+          current->setLinkFileModified(wasModified || current->linkFileSaves() != saves);
         },
         [point, from, to, current] {
           point(from, to);
