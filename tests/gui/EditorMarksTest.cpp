@@ -3,6 +3,7 @@
 // broker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "gui/GuiSession.h"
@@ -12,11 +13,13 @@
 namespace krv::test {
 namespace {
 
-// How many pixels of the tree area carry drawing; -1 when the picture cannot be read.
-long drawnPixels(const std::string& shot) {
+// How many pixels of the tree area carry drawing, left of x when given; -1 when the picture
+// cannot be read.
+long drawnPixels(const std::string& shot, int rightOf = -1) {
   Picture p(shot);
   if (!p.ok()) return -1;
   Box area = p.treeArea();
+  if (rightOf >= 0) area.right = std::min(area.right, rightOf);
   long drawn = 0;
   for (int y = area.top; y <= area.bottom; ++y)
     for (int x = area.left; x <= area.right; ++x) drawn += p.white(x, y) ? 0 : 1;
@@ -51,10 +54,13 @@ TEST(EditorMarks, DirtyMarksTheRowAndSaveClearsIt) {
 
   editor.write("save\n");
   ASSERT_TRUE(editor.waitForLine("done save"));
-  // The file column keeps the width the marked row gave it, so the rows are compared by how
-  // much they draw: the same as before the mark.
+  // The file column keeps the width the marked row gave it, so only the names, left of where
+  // the file column started, are compared: as before the mark.
   ASSERT_TRUE(gui.waitPicture(win, dirty, "03-saved"));
-  EXPECT_EQ(drawnPixels(gui.stableShot(win, "03-saved")), drawnPixels(before));
+  constexpr int kNamesEnd = 280;
+  EXPECT_EQ(drawnPixels(gui.stableShot(win, "03-saved"), kNamesEnd),
+            drawnPixels(before, kNamesEnd));
+  EXPECT_LT(drawnPixels(before, kNamesEnd), drawnPixels(dirty, kNamesEnd));
   editor.write("quit\n");
   EXPECT_EQ(editor.wait(), 0);
   // Nothing is unsaved: another tool's SESTOP ends the window's Trellisor.
