@@ -90,6 +90,24 @@ bool built(const std::string& action) {
   return action != "help" && action.rfind("help", 0) != 0 && action != "about";
 }
 
+// Shows a prompt dialog and waits until it is answered; true for its OK button.
+bool runPrompt(Widget dialog) {
+  struct Result {
+    bool done = false;
+    bool ok = false;
+  } result;
+  auto finish = [](Widget, XtPointer data, XtPointer call) {
+    auto* r = static_cast<Result*>(data);
+    r->ok = static_cast<XmSelectionBoxCallbackStruct*>(call)->reason == XmCR_OK;
+    r->done = true;
+  };
+  XtAddCallback(dialog, XmNokCallback, finish, &result);
+  XtAddCallback(dialog, XmNcancelCallback, finish, &result);
+  XtManageChild(dialog);
+  waitFor(dialog, result.done);
+  return result.ok;
+}
+
 }  // namespace
 
 BuildLogWindow::BuildLogWindow(Widget parent, UserInterface& ui, Actions actions)
@@ -284,20 +302,8 @@ void BuildLogWindow::logOptions() {
     XmToggleButtonSetState(toggles[i], static_cast<int>(model_.navigationLevel()) == i + 1, False);
   }
   XtManageChild(radio);
-  struct Result {
-    bool done = false;
-    bool ok = false;
-  } result;
-  auto finish = [](Widget, XtPointer data, XtPointer call) {
-    auto* r = static_cast<Result*>(data);
-    r->ok = static_cast<XmSelectionBoxCallbackStruct*>(call)->reason == XmCR_OK;
-    r->done = true;
-  };
-  XtAddCallback(dialog, XmNokCallback, finish, &result);
-  XtAddCallback(dialog, XmNcancelCallback, finish, &result);
-  XtManageChild(dialog);
-  waitFor(dialog, result.done);
-  if (result.ok) {
+  bool ok = runPrompt(dialog);
+  if (ok) {
     char* text = XmTextGetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
     filter.setFilterText(text ? text : "");
     XtFree(text);
@@ -337,27 +343,15 @@ void BuildLogWindow::search() {
     XmToggleButtonSetState(toggles[i], *switches[i].value, False);
   }
   XtManageChild(box);
-  struct Result {
-    bool done = false;
-    bool ok = false;
-  } result;
-  auto finish = [](Widget, XtPointer data, XtPointer call) {
-    auto* r = static_cast<Result*>(data);
-    r->ok = static_cast<XmSelectionBoxCallbackStruct*>(call)->reason == XmCR_OK;
-    r->done = true;
-  };
-  XtAddCallback(dialog, XmNokCallback, finish, &result);
-  XtAddCallback(dialog, XmNcancelCallback, finish, &result);
-  XtManageChild(dialog);
-  waitFor(dialog, result.done);
-  if (result.ok) {
+  bool ok = runPrompt(dialog);
+  if (ok) {
     char* text = XmTextGetString(XmSelectionBoxGetChild(dialog, XmDIALOG_TEXT));
     search_.text = text ? text : "";
     XtFree(text);
     for (int i = 0; i < 3; ++i) *switches[i].value = XmToggleButtonGetState(toggles[i]);
   }
   XtDestroyWidget(XtParent(dialog));
-  if (!result.ok || !text_) return;
+  if (!ok || !text_) return;
   // A search goes on from the match (or whatever else) that is selected.
   XmTextPosition left = 0, right = 0;
   size_t from = std::string::npos;
