@@ -9,6 +9,7 @@
 #include "print/PrintCommands.h"
 #include "project/AnalyzerBatch.h"
 #include "project/CurrentSystem.h"
+#include "project/GroupUpdate.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
 #include "project/editing/EditCommands.h"
@@ -72,6 +73,12 @@ int main(int argc, char** argv) {
         krv::ConsoleErrorStream err(krv::kLogWarning);
         return krv::runMoveFileCommand(cmd.moveFrom, cmd.moveTo, cmd.systemFile, log, err);
       });
+  app.registerBatch(krv::BatchCommand::kUpdate,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runUpdateCommand(cmd.systemFile, log, err);
+                    });
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
   krv::installEditCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance());

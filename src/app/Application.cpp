@@ -88,6 +88,7 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
   if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
   if (cmd.moveFile) return runOne(BatchCommand::kMoveFile, "-mv", cmd);
+  if (cmd.update && !graphics()) return runOne(BatchCommand::kUpdate, "-update", cmd);
   if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
     return runOne(BatchCommand::kCompare,
                   o.diff                 ? "-diff"

@@ -21,6 +21,7 @@ enum class BatchCommand {
   kFiles,
   kResave,
   kMoveFile,
+  kUpdate,
   kCompare,
   kCheckDiagrams,
   kAnalyse,

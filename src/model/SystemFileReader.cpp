@@ -1,9 +1,14 @@
 #include "model/SystemFileReader.h"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "app/AtomicFile.h"
 #include "app/StringCatalog.h"
@@ -84,6 +89,11 @@ class Reader {
   void resolvePaths();
   void readGroups();
 
+ public:
+  static std::unique_ptr<KRVSystem> readGroup(KRVSystem& system, KRVNode& top, KWOutputStream& log,
+                                              std::vector<OFileNode*>* owners);
+
+ private:
   KRVSystem& system_;
   ReadMode mode_;
   KWOutputStream& log_;
@@ -473,45 +483,60 @@ class ErrorCountingStream final : public KWOutputStream {
 };
 }  // namespace
 
-// Reads each attached group file and hangs the subtree it stores under the group's top node.
-// A group file that cannot be read whole is marked, so that a save never writes less over it.
-void Reader::readGroups() {
-  std::string base = system_.pathBase();
-  for (KRVNode* top : groupTops_) {
-    GroupRecord* group = top->group();
-    group->path = makeAbsolute(expandDollarPath(group->path), base);
-    std::string text;
-    std::string err;
-    if (!system_.loadFile(group->path, &text, &err)) {
-      reportMessage(log_, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
-      group->incomplete = true;
-      continue;
-    }
-    KRVSystem forest;
-    forest.setSystemFileName(group->path);
-    forest.setPathBaseOverride(base);
-    std::string messages;
-    ReadMode mode{false, false, false, false};
-    ErrorCountingStream counted(log_);
-    Reader reader(forest, mode, counted);
-    SystemReadStatus status = reader.run(text, &messages);
-    if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
-      reportMessage(log_, kLogWarning, 0, group->path + ": " + messages);
-      group->incomplete = true;
-      continue;
-    }
-    if (counted.errors() > 0) group->incomplete = true;
-    if (forest.roots().empty()) continue;
-    KRVNode& stored = *forest.roots().front();
-    while (stored.childCount() > 0) {
-      std::unique_ptr<KWTreeNode> child = stored.child(0)->detach();
-      (void)top->insert(child, KWTreeNode::kLastChild);
-    }
-    // Links of nodes that moved into the system are resolved with the system's; the group
-    // file's own top line and any further roots go away with the forest.
-    for (OFileNode* owner : reader.linkOwners_)
-      if (system_.rootOf(*owner) == system_.rootOf(*top)) linkOwners_.push_back(owner);
+// Reads the group file of top into a forest of its own; its first root holds what goes under
+// top. A file that cannot be read whole marks the group, so that a save never writes less over
+// it; nothing is returned when it could not be read at all.
+std::unique_ptr<KRVSystem> Reader::readGroup(KRVSystem& system, KRVNode& top, KWOutputStream& log,
+                                             std::vector<OFileNode*>* owners) {
+  std::string base = system.pathBase();
+  GroupRecord* group = top.group();
+  group->path = makeAbsolute(expandDollarPath(group->path), base);
+  std::string text;
+  std::string err;
+  if (!system.loadFile(group->path, &text, &err)) {
+    reportMessage(log, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
+    group->incomplete = true;
+    return nullptr;
   }
+  auto forest = std::make_unique<KRVSystem>();
+  forest->setSystemFileName(group->path);
+  forest->setPathBaseOverride(base);
+  std::string messages;
+  ReadMode mode{false, false, false, false};
+  ErrorCountingStream counted(log);
+  Reader reader(*forest, mode, counted);
+  SystemReadStatus status = reader.run(text, &messages);
+  if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
+    reportMessage(log, kLogWarning, 0, group->path + ": " + messages);
+    group->incomplete = true;
+    return nullptr;
+  }
+  group->incomplete = counted.errors() > 0;
+  // Links of nodes that move into the system are resolved with the system's; the group file's
+  // own top line and any further roots go away with the forest.
+  if (!forest->roots().empty()) {
+    const KRVNode* stored = forest->roots().front().get();
+    for (OFileNode* owner : reader.linkOwners_)
+      if (owner != stored && forest->rootOf(*owner) == stored) owners->push_back(owner);
+  }
+  return forest;
+}
+
+// Hangs what the forest's first root holds under top.
+void adoptGroupChildren(KRVSystem& forest, KRVNode& top) {
+  if (forest.roots().empty()) return;
+  KRVNode& stored = *forest.roots().front();
+  while (stored.childCount() > 0) {
+    std::unique_ptr<KWTreeNode> child = stored.child(0)->detach();
+    (void)top.insert(child, KWTreeNode::kLastChild);
+  }
+}
+
+// Reads each attached group file and hangs the subtree it stores under the group's top node.
+void Reader::readGroups() {
+  for (KRVNode* top : groupTops_)
+    if (auto forest = readGroup(system_, *top, log_, &linkOwners_))
+      adoptGroupChildren(*forest, *top);
 }
 
 void Reader::finish() {
@@ -584,6 +609,34 @@ bool importOptionsFile(const std::string& path, KRVSystem& system, KWOutputStrea
   }
   readOptionSections(text, system, log);
   return true;
+}
+
+GroupUpdate updateGroupFile(KRVSystem& system, KRVNode& top, bool force, KWOutputStream& log) {
+  GroupRecord* group = top.group();
+  if (!group) return GroupUpdate::kFailed;
+  std::string path = makeAbsolute(expandDollarPath(group->path), system.pathBase());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    reportMessage(
+        log, kLogWarning, 0,
+        substituteArgs("Cannot read group file %1\n", {path + ": " + std::strerror(errno)}));
+    return GroupUpdate::kFailed;
+  }
+  auto modified = static_cast<std::uint64_t>(st.st_mtime);
+  if (!force && modified == group->timeStamp && !group->incomplete) {
+    reportMessage(log, kLogInfo, 0, substituteArgs("No need to update from %1\n", {path}));
+    return GroupUpdate::kUnchanged;
+  }
+  std::vector<OFileNode*> owners;
+  std::unique_ptr<KRVSystem> forest = Reader::readGroup(system, top, log, &owners);
+  // What the tree holds stays when the file cannot be read: less is never put in its place.
+  if (!forest) return GroupUpdate::kFailed;
+  reportMessage(log, kLogInfo, 0, substituteArgs("Updating from %1\n", {path}));
+  while (top.childCount() > 0) (void)top.child(top.childCount() - 1)->detach();
+  adoptGroupChildren(*forest, top);
+  group->timeStamp = modified;
+  resolvePendingLinks(system, owners, &log);
+  return GroupUpdate::kUpdated;
 }
 
 }  // namespace krv

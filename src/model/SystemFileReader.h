@@ -48,6 +48,18 @@ enum class SystemReadStatus {
                                               bool isMainSystem, KWOutputStream& log,
                                               std::string* messages);
 
+// How updating a group from its file ended.
+enum class GroupUpdate {
+  kUpdated,    // read again: "Updating from %1"
+  kUnchanged,  // the file's time is the one the group reference holds: "No need to update from %1"
+  kFailed,     // the file could not be read; the tree is as it was
+};
+
+// Reads the group file of top again when its modification time differs from the time stamp of
+// the group reference (always with force): the subtree below top is replaced by the file's, the
+// time stamp becomes the file's. Reports go to log.
+GroupUpdate updateGroupFile(KRVSystem& system, KRVNode& top, bool force, KWOutputStream& log);
+
 // Imports the option sections of an options file into system.
 [[nodiscard]] bool importOptionsFile(const std::string& path, KRVSystem& system,
                                      KWOutputStream& log, std::string* err);

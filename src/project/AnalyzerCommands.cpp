@@ -5,6 +5,7 @@
 #include "app/Preferences.h"
 #include "app/StringCatalog.h"
 #include "comm/BodyCodec.h"
+#include "project/AnalyzeDialog.h"
 #include "project/AnalyzerBatch.h"
 #include "project/requests/AnalyzerRequests.h"
 #include "project/requests/RequestContext.h"
@@ -74,6 +75,23 @@ bool AnalyzerSession::ready(UserInterface& ui) {
 
 bool AnalyzerSession::analyze(UserInterface& ui, KRVNode* node) {
   return ready(ui) && job_->analyze(node);
+}
+
+bool AnalyzerSession::analyzeWithDialog(UserInterface& ui, KRVNode* node) {
+  KRVNode* target = node ? node : AnalyzerJob::defaultDiagram(current_.system());
+  if (!target) {
+    ui.showError("Analyze", formatMessage(2473, "No default diagram available"));
+    return false;
+  }
+  AnalyzeOptions edited = current_.options().analyze;
+  std::optional<AnalyzeChoice> choice = runAnalyzeDialog(ui, edited, "Analyze " + target->name());
+  if (!choice) return false;
+  if (!(edited == current_.options().analyze)) {
+    current_.options().analyze = edited;
+    current_.setModified(true);
+  }
+  if (*choice == AnalyzeChoice::kApply) return true;
+  return analyze(ui, node);
 }
 
 bool AnalyzerSession::make(UserInterface& ui, KRVNode* node) {
@@ -171,7 +189,9 @@ void installAnalyzerCommands(CommandRegistry& registry, AnalyzerSession& session
     c.touches = Touches::kFiles;
     (void)registry.add(std::move(c));
   };
-  command("analyze", "A&nalyze...", &AnalyzerSession::analyze);
+  command("analyze", "A&nalyze...", &AnalyzerSession::analyzeWithDialog);
+  // The quick button analyses at once with the options as they are.
+  command("analyzeNow", "Analyze", &AnalyzerSession::analyze);
   command("make", "&Make...", &AnalyzerSession::make);
   command("generateSimulator", "&Simulator", &AnalyzerSession::generateSimulator);
   command("generateExplorer", "&Explorer", &AnalyzerSession::generateExplorer);

@@ -35,6 +35,8 @@ class AnalyzerSession {
 
   bool running() const { return job_ && job_->current() != JobKind::kNone; }
   bool analyze(UserInterface& ui, KRVNode* node);
+  // The Analyze dialog first: Analyze runs with the options as edited, Apply keeps them only.
+  bool analyzeWithDialog(UserInterface& ui, KRVNode* node);
   bool make(UserInterface& ui, KRVNode* node);
   bool generateSimulator(UserInterface& ui, KRVNode* node);
   bool generateExplorer(UserInterface& ui, KRVNode* node);

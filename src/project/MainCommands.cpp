@@ -215,7 +215,7 @@ void addMenus(CommandRegistry& r) {
       {"QBTogglePages", "Pages", "showPages"},
       {"QBZoomOut", "Zoom Out", "zoomOut"},
       {"QBZoomIn", "Zoom In", "zoomIn"},
-      {"QBAnalyze", "Analyze", "analyze"},
+      {"QBAnalyze", "Analyze", "analyzeNow"},
       {"QBMake", "Make", "make"},
       {"QBPrint", "Print", "print"},
       {"QBSearch", "Search", "search"},

@@ -60,6 +60,9 @@ struct Form {
   std::vector<FormField> fields;
   std::vector<std::string> buttons;  // the first one agrees, the last one cancels
   std::string directory;             // where browsing for a file name starts
+  // The switches stand in this many columns; the other fields below them, one a row. A long
+  // form of switches fits a screen that way.
+  int columns = 1;
 };
 
 // The answer a button index gives; -1 (the dialog closed without a button) cancels.

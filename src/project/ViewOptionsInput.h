@@ -9,6 +9,11 @@
 
 namespace krv {
 
+// A number as typed into a dialog: a whole number from min to max, blanks around it allowed.
+// Empty when *value was set, else the text to show, naming what ("error limit").
+std::string readWholeNumberInput(std::string_view text, std::string_view what, int min, int max,
+                                 int* value);
+
 // The scale as typed: a whole number of percent from kMinScale to kMaxScale, blanks around it
 // allowed. Empty when *scale was set, else the text to show (*scale untouched).
 std::string readScaleInput(std::string_view text, int* scale);

@@ -178,8 +178,15 @@ std::optional<Form> fillFormDialog(Widget parent, const Form& form, int* button)
   }
   std::vector<BrowseData> browses;
   for (size_t i = 0; i < f.form.fields.size(); ++i) browses.push_back({&f, i});
-  for (size_t i = 0; i < f.form.fields.size(); ++i)
-    f.widgets.push_back(buildField(column, f, i, browses));
+  Widget switches = column;
+  if (f.form.columns > 1)
+    switches = XtVaCreateManagedWidget("switches", xmRowColumnWidgetClass, column, XmNorientation,
+                                       XmVERTICAL, XmNpacking, XmPACK_COLUMN, XmNnumColumns,
+                                       static_cast<short>(f.form.columns), nullptr);
+  for (size_t i = 0; i < f.form.fields.size(); ++i) {
+    bool toggle = f.form.fields[i].kind == FormField::Kind::kToggle;
+    f.widgets.push_back(buildField(toggle ? switches : column, f, i, browses));
+  }
   std::vector<ButtonData> data;
   for (size_t i = 0; i < nButtons; ++i) data.push_back({&f, static_cast<int>(i)});
   XtAddCallback(box, XmNokCallback, pressed, &data.front());

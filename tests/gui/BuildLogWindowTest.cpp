@@ -179,5 +179,43 @@ TEST(BuildLogWindow, ShowErrorOpensTheDocumentInTheEditor) {
   gui.stableShot(log, "05-show-error-editor");
 }
 
+// Another tool pops the Analyze dialog up: the request is answered at once, the dialog shows
+// the options, and Analyze keeps what the user typed (the system is modified) and runs.
+TEST(BuildLogWindow, AnalyzeDialogFromAnotherToolKeepsTheOptionsAndRuns) {
+  GuiSession gui("analyze-dialog");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("analyze-dialog");
+  BrokerWithEditor broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(
+      gui.start(dir, "demo.krv", {"-post"}, {broker.environment(), "TMPDIR=" + dir + "/tmp"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+
+  Process krvmsg;
+  ASSERT_TRUE(krvmsg.start({binary("krvmsg"), "send", "trellisor", "SEPOPUPANALYZEDIALOG", "1"}));
+  std::string line;
+  ASSERT_TRUE(krvmsg.readLine(&line)) << krvmsg.readStderr(100);
+  EXPECT_EQ(line, "0");
+  EXPECT_EQ(krvmsg.wait(), 0);
+  std::string dialog = gui.waitWindow("^Analyze Demo$");
+  ASSERT_FALSE(dialog.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(dialog);
+  gui.stableShot(dialog, "01-analyze-dialog");
+  // The keys go to the first number, the error limit.
+  gui.keys("End BackSpace BackSpace BackSpace BackSpace");
+  gui.type("45");
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Analyze Demo$"));
+  // The changed options are unsaved changes, which the Analyzer would not see.
+  std::string question = gui.waitWindow("^Save Before");
+  ASSERT_FALSE(question.empty()) << "the changed options did not mark the system modified";
+  gui.focus(question);
+  gui.stableShot(question, "02-save-before");
+  gui.keys("Return");
+  ASSERT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "ErrorLimit=45"));
+  EXPECT_FALSE(gui.waitWindow("^Build Log$").empty()) << "Analyze did not run";
+}
+
 }  // namespace
 }  // namespace krv::test

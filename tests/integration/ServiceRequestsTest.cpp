@@ -205,6 +205,11 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
        "2 \"Could not show KRV reference:\n#KRVREF(SDL,nowhere.ssy)\"\n"},
       {"SENEWSTART", "0 \"\"", "0\n"},
       {"SECREATEBOOKMARK", "#KRVREF(SDL,io.sbk) 0", "0\n"},
+      {"SEPOPUPANALYZEDIALOG", "1", "2 \"There is no window to show the Analyze dialog in\"\n"},
+      {"SERECURSIVEUPDATE", "", bad + "missing <bool> parameter\"\n"},
+      {"SEXML2PACKAGE", "nowhere.xml", bad + "missing <string> parameter\"\n"},
+      {"SEXML2PACKAGE", "nowhere.xml p.sun",
+       "2 \"" + d + "/nowhere.xml: No such file or directory\"\n"},
       // Changes: the system is modified from here on, so it is not replaced unsaved.
       {"SESETTEOPTIONS", "\"a b\" 1 0 1 0 1 0 1", "0\n"},
       {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
@@ -214,6 +219,7 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SEOPENSYSTEM", d + "/demo.krv 1", "2 \"Cannot open, system modified\"\n"},
       {"SENEWSYSTEM", "1", "2 \"Cannot create new, system modified\"\n"},
       {"SEOPENDIALOGSYSTEM", "0", "2 \"Cannot open, system modified\"\n"},
+      {"SERECURSIVEUPDATE", "1", "2 \"Cannot update, system modified\"\n"},
       // Another tool moved a file: only the new name is known afterwards.
       {"5134", d + "/notes.txt " + d + "/moved.txt", "0\n"},
       {"5134", d + "/notes.txt " + d + "/moved.txt",
@@ -222,6 +228,8 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SESAVEALL", "0", "0\n"},
       {"SEOPENSYSTEM", d + "/demo.krv 0", "0\n"},
       {"SEGETTEOPTIONS", "", "0 \"a b\" 1 0 1 0 1 0 1\n"},
+      // The save gave the group its file's time: nothing to read, nothing changed.
+      {"SERECURSIVEUPDATE", "0", "0\n"},
       {"SENEWSYSTEM", "0", "0 1\n"},
       {"SELISTSTRUCTURE", "1", "0 \"\"\n"},
       {"SESAVEALL", "0", "2 \"Error Save All\"\n"},

@@ -48,4 +48,16 @@ inline ProgramRun runTrellisor(const std::string& dir, const std::string& args,
   return r;
 }
 
+// The standard output of a shell command line.
+inline std::string readCommand(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  (void)::pclose(p);
+  return out;
+}
+
 }  // namespace krv::test

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ class ScriptedUserInterface final : public UserInterface {
   std::deque<int> inOrder;
   std::deque<std::optional<std::string>> fileNames;  // askFileName's answers, in order
   std::optional<ViewOptions> editedView;             // editViewOptions's answer
+  // fillForm's answers, in order: each fills the form in and returns the button, -1 to close.
+  std::deque<std::function<int(Form&)>> formFills;
 
   // The record.
   std::vector<Question> asked;
@@ -27,6 +30,7 @@ class ScriptedUserInterface final : public UserInterface {
   std::vector<std::string> errors;       // "title: text"
   std::vector<std::string> statuses;
   std::vector<std::string> texts;  // showText and showInformation: "title: text"
+  std::vector<Form> forms;         // the forms shown, as they were offered
   // "raise", "menus", "view", "begin", "end" and "move" in the order they came.
   std::vector<std::string> events;
   WindowState state;  // what currentWindowState reports
@@ -58,6 +62,16 @@ class ScriptedUserInterface final : public UserInterface {
     auto name = fileNames.front();
     fileNames.pop_front();
     return name;
+  }
+  std::optional<Form> fillForm(const Form& form, int* button) override {
+    forms.push_back(form);
+    if (formFills.empty()) return std::nullopt;
+    Form filled = form;
+    int chosen = formFills.front()(filled);
+    formFills.pop_front();
+    if (chosen < 0 || chosen + 1 >= static_cast<int>(form.buttons.size())) return std::nullopt;
+    if (button) *button = chosen;
+    return filled;
   }
   void showError(std::string_view title, std::string_view text) override {
     errors.push_back(std::string(title) + ": " + std::string(text));

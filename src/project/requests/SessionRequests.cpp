@@ -8,6 +8,7 @@
 #include "comm/BodyCodec.h"
 #include "comm/BrokerConnection.h"
 #include "comm/MessageCatalog.h"
+#include "project/CommandRegistry.h"
 #include "project/QuestionDriver.h"
 
 namespace krv {
@@ -179,6 +180,27 @@ ServiceReply getParameter(RequestContext& c, const RequestParams& p) {
   return ServiceReply::ok().add(it == c.sessionParameters.end() ? "" : it->second);
 }
 
+// Answered before the dialog opens: the requester is not kept waiting while a person fills it
+// in. The flag raises the main window first.
+ServiceReply popUpAnalyzeDialog(RequestContext& c, const RequestParams& p) {
+  KWApp* app = KWApp::instance();
+  if (!c.window || !app)
+    return ServiceReply::failure("There is no window to show the Analyze dialog in");
+  const Command* analyze = CommandRegistry::instance().find("analyze");
+  if (!analyze || !analyze->run)
+    return ServiceReply::failure("The Analyzer commands are not available");
+  std::string refusal = CommandRegistry::instance().refusal("analyze");
+  if (!refusal.empty()) return ServiceReply::failure(refusal);
+  if (p.flag(0)) c.window->raise();
+  UserInterface* window = c.window;
+  CurrentSystem* current = &c.current;
+  (void)app->loop().addTimeout(0, [window, current] {
+    CommandContext context{*window, current->system().selectedNode()};
+    (void)CommandRegistry::instance().run("analyze", context);
+  });
+  return ServiceReply::ok();
+}
+
 constexpr RequestLayout kSessionRequests[] = {
     {kSESTOP, "", false, stop},
     {kSEPOPUP, "", true, popUp},
@@ -190,6 +212,7 @@ constexpr RequestLayout kSessionRequests[] = {
     {kSECREATEBOOKMARK, "sb", false, createBookmark},
     {kSEVARNESETPARAMETER, "ss", false, setParameter},
     {kSEVARNEGETPARAMETER, "s", false, getParameter},
+    {kSEPOPUPANALYZEDIALOG, "b", false, popUpAnalyzeDialog},
 };
 
 }  // namespace

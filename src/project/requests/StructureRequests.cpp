@@ -3,6 +3,9 @@
 #include "app/OutputStreams.h"
 #include "comm/MessageCatalog.h"
 #include "model/NodeOperations.h"
+#include "project/GroupUpdate.h"
+#include "project/HeadlessUserInterface.h"
+#include "project/PackageFromXml.h"
 
 namespace krv {
 namespace {
@@ -199,6 +202,33 @@ ServiceReply documentFileMoved(RequestContext& c, const RequestParams& p) {
   return ServiceReply::ok();
 }
 
+// The reports go to the application log, where a window shows them; the reply says whether every
+// group could be read.
+ServiceReply recursiveUpdate(RequestContext& c, const RequestParams& p) {
+  KWApp* app = KWApp::instance();
+  KWOutputStream& log = app ? app->appLog() : nullOutputStream();
+  std::string refusal;
+  c.ui().beginReplaceSystem();
+  GroupUpdateCount count = updateGroups(c.current, &c.buffers, p.flag(0), log, &refusal);
+  c.ui().endReplaceSystem();
+  if (!refusal.empty()) return ServiceReply::failure(refusal);
+  if (count.failed > 0 || count.skipped > 0)
+    return ServiceReply::failure(std::to_string(count.failed + count.skipped) +
+                                 " of the group files could not be updated");
+  return ServiceReply::ok();
+}
+
+ServiceReply xmlToPackage(RequestContext& c, const RequestParams& p) {
+  KWApp* app = KWApp::instance();
+  KWOutputStream& log = app ? app->appLog() : nullOutputStream();
+  HeadlessUserInterface answerer;
+  std::string err;
+  c.ui().beginReplaceSystem();
+  bool ok = convertXmlToPackage(c.current, answerer, p.text(0), p.text(1), log, &err);
+  c.ui().endReplaceSystem();
+  return ok ? ServiceReply::ok() : ServiceReply::failure(err);
+}
+
 constexpr RequestLayout kStructureRequests[] = {
     {kSELISTSTRUCTURE, "b", true, listStructureRequest},
     {kSEGETSUBSTRUCTURE, "uu", false, subStructure},
@@ -207,6 +237,8 @@ constexpr RequestLayout kStructureRequests[] = {
     {kSESETSELECTIONONDIAGRAM, "ss", false, selectDiagram},
     {kSEGETDIAGRAMREF, "ussb", true, diagramReferences},
     {kDocumentFileMoved, "ss", false, documentFileMoved},
+    {kSERECURSIVEUPDATE, "b", false, recursiveUpdate},
+    {kSEXML2PACKAGE, "ss", false, xmlToPackage},
 };
 
 }  // namespace
