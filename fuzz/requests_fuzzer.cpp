@@ -69,6 +69,8 @@ constexpr long kNumbers[] = {
     krv::kSEGETGROUPFILEPATH,
     krv::kBufferFile,
     krv::kSEOPENDIALOGSYSTEM,
+    krv::kSEPOPUPANALYZEDIALOG,
+    krv::kSERECURSIVEUPDATE,
 };
 
 struct Harness {
