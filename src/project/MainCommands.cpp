@@ -150,6 +150,7 @@ void addPendingCommands(CommandRegistry& r) {
       {"updateHeadings", "&Update Headings", Touches::kFiles, "the diagram readers"},
       {"hide", "&Hide", Touches::kNothing, "structure editing"},
       {"analyze", "A&nalyze...", Touches::kFiles, "the Analyzer"},
+      {"analyzeNow", "Analyze", Touches::kFiles, "the Analyzer"},
       {"make", "&Make...", Touches::kFiles, "the Analyzer"},
       {"print", "&Print...", Touches::kNothing, "printing and export"},
       {"compare", "Co&mpare...", Touches::kNothing, "system compare and merge"},
