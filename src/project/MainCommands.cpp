@@ -99,7 +99,7 @@ void addViewCommands(CommandRegistry& r, CurrentSystem& current) {
   addToggle(r, current, "showPages", "Show &Pages\tCtrl+P", &ViewOptions::ShowPages);
   addToggle(r, current, "showTypeNames", "Show &Type Names\tCtrl+T", &ViewOptions::ShowTypeName);
   Command tree{"treeRepresentation",
-               "T&ree Representation\tCtrl+R",
+               "T&ree Representation\tCtrl+L",
                {},
                {},
                changeView(current, [](ViewOptions& view) {

@@ -47,9 +47,9 @@ TEST(MainWindow, OpenBrowseToggleViewSaveAsAndExit) {
   gui.keys("ctrl+t");
   ASSERT_TRUE(gui.waitPicture(win, pages, "06-type-names"));
   std::string list = gui.stableShot(win, "06-type-names");
-  gui.keys("ctrl+r");
+  gui.keys("ctrl+l");
   ASSERT_TRUE(gui.waitPicture(win, list, "07-tree")) << "Tree draws as List does";
-  gui.keys("ctrl+r");
+  gui.keys("ctrl+l");
   EXPECT_TRUE(gui.waitPicture(win, list, "08-list-again", true));
 
   // Save As into a new file.

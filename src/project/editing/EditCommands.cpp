@@ -138,7 +138,7 @@ void addStructureCommands(CommandRegistry& r, CurrentSystem& current) {
                  },
                  withFile));
   replace(r, editCommand(
-                 "disconnect", "&Disconnect...",
+                 "disconnect", "&Disconnect...\tCtrl+R",
                  [&current](const CommandContext& c) {
                    OFileNode* node = fileNode(c.node);
                    int button = -1;
