@@ -7,6 +7,7 @@
 #include "model/FilesCommand.h"
 #include "print/PrintCommand.h"
 #include "print/PrintCommands.h"
+#include "print/ExportCommand.h"
 #include "project/AnalyzerBatch.h"
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
@@ -65,6 +66,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runPrintCommand(cmd, log, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kExport,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runExportCommand(cmd, log, err);
                     });
   app.registerBatch(
       krv::BatchCommand::kMoveFile, [](krv::Application&, const krv::CommandLineResult& cmd) {
