@@ -1,7 +1,8 @@
 // HTML export of a system of 1,000 pages (100 diagrams of 10 pages, each page a few dozen
 // symbols with their texts) through the print driver, against a floor measured in the same
-// run: drawing the same pages into images and encoding them as PNG, with no driver, no page
-// files and no navigation. Reports the share of the export's time spent encoding PNG.
+// run: drawing the same pages into images and encoding them as PNG files, with no driver, no
+// page files and no navigation. Reports the share of the export's time spent encoding and
+// writing the PNG files (png_share_percent).
 // Target: the export costs at most twice the floor.
 #include <benchmark/benchmark.h>
 

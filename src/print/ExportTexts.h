@@ -18,7 +18,6 @@ inline constexpr Text kConverterFailed{7143, "Could not execute command\n%1\n%2"
 inline constexpr Text kTableOfContents{1145, "Table of Contents"};
 inline constexpr Text kExpandedText{1146, "Expanded Text"};
 inline constexpr Text kNoTitle{1147, "No title"};
-inline constexpr Text kNotValidName{1148, "not a valid name"};
 inline constexpr Text kWriteBeginning{1149, "FileMaster: Write beginning failed for file: "};
 inline constexpr Text kWriteLinks{1150, "FileMaster: Write links failed for file: "};
 inline constexpr Text kWriteEnd{1151, "FileMaster: Write end failed for file: "};
