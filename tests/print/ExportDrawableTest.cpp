@@ -540,6 +540,38 @@ TEST(HTMLExport, ExpandedTextsInATable) {
       << page.body();
 }
 
+// The readers the tests above rely on do find the faults they are there for.
+TEST(ExportReaders, BrokenFilesAreRefused) {
+  const std::string head = "<MIFFile 4.00>\n<Units Umm>\n<AFrames\n";
+  const std::string frame1 = "<Frame <ID 1> <PolyLine <GroupID 1>> <Group <ID 1>>>\n";
+  const std::string flow1 = "<TextFlow <Para <ParaLine <AFrame 1>>>>\n";
+  EXPECT_TRUE(test::MifReader::read(head + frame1 + ">\n" + flow1).errors.empty());
+  for (const std::string& bad :
+       {head + frame1 + flow1,                                           // AFrames not closed
+        head + frame1 + ">\n<TextFlow <Para <ParaLine <AFrame 2>>>>\n",  // anchors a stranger
+        head + "<Frame <ID 1> <PolyLine <GroupID 2>> <Group <ID 1>>>\n>\n" + flow1,
+        head + "<Frame <ID 1> <TextLine <String `a>b'>> <Group <ID 1>>>\n>\n" + flow1,
+        head + "<Frame <ID 1> <TextLine <String `a\\zb'>> <Group <ID 1>>>\n>\n" + flow1,
+        head + frame1 + frame1 + ">\n" + flow1})
+    EXPECT_FALSE(test::MifReader::read(bad).errors.empty()) << bad;
+
+  InterleafDrawable iaf;
+  std::string err;
+  ASSERT_TRUE(iaf.beginDocument(DocumentInfo{"Demo", PaperSetup{}}, &err));
+  ASSERT_TRUE(iaf.endDocument(&err));
+  const std::string decl = iaf.output();
+  const std::string frame = "<Frame, Name = Inline, Diagram = V11, (g9,0,0,\n";
+  EXPECT_TRUE(test::InterleafReader::read(decl + frame +
+                                          "(t14,1,0,,0,0,0,7,0,0,,<Ftimsps9>a\\ "
+                                          "b)\n)><HR>\n")
+                  .errors.empty());
+  for (const std::string& body :
+       {frame + "(t14,1,0,,0,0,0,7,0,0,,<Ftimsps9>a b)\n)><HR>\n",  // a blank unescaped
+        frame + "(v7,1,0,,0,0,1,1\n)><HR>\n",                       // parentheses open
+        std::string("a\\,b\n")})                                    // a line without <HR>
+    EXPECT_FALSE(test::InterleafReader::read(decl + body).errors.empty()) << body;
+}
+
 TEST(ExportNames, StemsAndRunningNumbers) {
   struct Case {
     const char* name;
