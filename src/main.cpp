@@ -5,6 +5,7 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "print/ExportCommand.h"
 #include "print/PrintCommand.h"
 #include "print/PrintCommands.h"
 #include "project/AnalyzerBatch.h"
@@ -66,6 +67,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runPrintCommand(cmd, log, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kExport,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream log;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runExportCommand(cmd, log, err);
                     });
   app.registerBatch(
       krv::BatchCommand::kMoveFile, [](krv::Application&, const krv::CommandLineResult& cmd) {

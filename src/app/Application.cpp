@@ -98,6 +98,7 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.checkDiagrams || o.checkAndFixDiagrams)
     return runOne(BatchCommand::kCheckDiagrams,
                   o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams", cmd);
+  if (cmd.exportSystem) return runOne(BatchCommand::kExport, "-export", cmd);
   // Jobs that run without windows once the system is open; a window takes them itself.
   if (!graphics()) {
     if (cmd.analyse) return runOne(BatchCommand::kAnalyse, "-analyse", cmd);

@@ -29,6 +29,7 @@ enum class BatchCommand {
   kPrint,
   kExtract,
   kVork,
+  kExport,
 };
 
 class Application;

@@ -211,6 +211,13 @@ const OptionSpec kOptions[] = {
        res.moveFile = true;
        return takeRequired(r, &res.moveFrom) && takeRequired(r, &res.moveTo);
      }},
+    {{"-export"},
+     "html|mif|interleaf OUTDIR SYSTEM.krv",
+     "export the system (or the -select part) into OUTDIR, then exit",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.exportSystem = true;
+       return takeRequired(r, &res.exportFormat) && takeRequired(r, &res.exportDirectory);
+     }},
     {{"-pack"},
      "[ARCHIVE]",
      "pack the system with its files into an archive",

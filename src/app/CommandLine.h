@@ -48,6 +48,8 @@ struct CommandLineResult {
   bool resave = false;    // ours: open and save in the current format
   bool moveFile = false;  // ours: -mv OLD NEW, rename a document's file and its references
   std::string moveFrom, moveTo;
+  bool exportSystem = false;  // -export FORMAT OUTDIR: export the system without a window
+  std::string exportFormat, exportDirectory;
   bool vork = false;
   std::string packArgument;
   std::string originalFile;  // -grdiff -original

@@ -6,8 +6,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
+
+class PrintOptions;
 
 struct Rgb {
   double r = 0, g = 0, b = 0;
@@ -61,6 +64,15 @@ enum class Shade { kDark, kLight };
 // Where a page-reference mark points: the arrow's angle 90, 0, 270 or 180.
 enum class ReferenceDirection { kUp, kRight, kDown, kLeft };
 
+// What the driver tells a drawable about the next printed item, for formats that link or
+// lay out items by their place in the tree.
+struct PrintItemInfo {
+  std::string name;
+  int level = 0;                       // tree level, 0 at a root
+  bool text = false;                   // a text document
+  std::vector<std::string> pageNames;  // one per page; empty names where pages have none
+};
+
 struct DocumentInfo {
   std::string title;
   PaperSetup paper;
@@ -88,6 +100,16 @@ class PrintDrawable {
     return true;
   }
   [[nodiscard]] virtual bool endItem(std::string* /*err*/) { return true; }
+  // The job, given once before the document begins, for formats that take more of it than
+  // the paper.
+  virtual void configure(const PrintOptions& /*job*/) {}
+  // Comes before beginItem with what is known of the item.
+  virtual void describeItem(const PrintItemInfo& /*info*/) {}
+  // Formats that keep a text document's lines as text take them here and answer true; the
+  // view then draws nothing for them. Lines are those of the current page, in order.
+  virtual bool textLines(std::span<const std::string> /*lines*/) { return false; }
+  // A text the page shows collapsed, in full, for formats that can show it beside the page.
+  virtual void expandedText(std::string_view /*text*/) {}
 
   virtual void beginPage(const PageLabel& label) = 0;
   // Moves the origin to the printable area and clips to it; frame draws its outline dashed.

@@ -1,7 +1,10 @@
 #include "print/PrintDrawableFactory.h"
 
 #include "print/EPSDrawable.h"
+#include "print/InterleafDrawable.h"
+#include "print/MIFDrawable.h"
 #include "print/PostScriptDrawable.h"
+#include "print/WebDrawable.h"
 
 namespace krv {
 
@@ -16,6 +19,19 @@ KWPrintDrawableFactory::KWPrintDrawableFactory() {
   registerFormat(kFormatEPS, [](const std::string&) { return std::make_unique<EPSDrawable>(); });
   registerFormat(kFormatEPSDir,
                  [](const std::string& dir) { return std::make_unique<EPSDirDrawable>(dir); });
+  registerFormat(kFormatMIF, [](const std::string&) { return std::make_unique<MIFDrawable>(); });
+  registerFormat(kFormatMIFDir,
+                 [](const std::string& dir) { return std::make_unique<MIFDirDrawable>(dir); });
+  registerFormat(kFormatMIFFrameMaker, [](const std::string& file) {
+    return std::make_unique<MIFFrameMakerDrawable>(file, "imaker");
+  });
+  registerFormat(kFormatInterleaf,
+                 [](const std::string&) { return std::make_unique<InterleafDrawable>(); });
+  registerFormat(kFormatInterleafDir, [](const std::string& dir) {
+    return std::make_unique<InterleafDirDrawable>(dir);
+  });
+  registerFormat(kFormatHTML,
+                 [](const std::string& dir) { return std::make_unique<WebDrawable>(dir); });
 }
 
 void KWPrintDrawableFactory::registerFormat(int code, Creator creator) {

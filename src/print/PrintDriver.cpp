@@ -148,6 +148,7 @@ bool PrintDriver::checkDestination(std::string* err) {
   bool toFile = options_.PrintToFile || directory || options_.DestinationFormat == kFormatEPS;
   drawable_ = factory_.create(options_.DestinationFormat, options_.OutputFile);
   if (!drawable_) return *err = say(pt::kBadFormat), false;
+  drawable_->configure(options_);
   if (toFile) {
     if (options_.OutputFile.empty()) return *err = say(pt::kNeedFileName), false;
     std::string dir = directory ? options_.OutputFile : directoryOf(options_.OutputFile);
@@ -258,6 +259,12 @@ bool PrintDriver::printItems(PrintItems& items, PrintReporter& reporter, std::st
   int number = firstNumber_;
   bool first = true;
   for (auto& item : items) {
+    PrintItemInfo described;
+    described.name = item->itemName();
+    described.level = item->treeDepth();
+    described.text = item->diagramType() == "Text";
+    for (int i = 0; i < item->pageCount(); ++i) described.pageNames.push_back(item->pageName(i));
+    drawable_->describeItem(described);
     if (!drawable_->beginItem(item->itemName(), err)) return false;
     for (int i = 0; i < item->pageCount(); ++i, ++number) {
       PageLabel label{number, false};

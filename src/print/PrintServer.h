@@ -45,10 +45,17 @@ class PrintServer {
   virtual int treeLevel() const { return 0; }
   // A chapter's title page, which a contents of chapters only still lists.
   virtual bool isChapter() const { return false; }
+  // How deep the item's node stands below the printed part's top (0 there); formats that link
+  // items to the items above them use it.
+  int treeDepth() const { return depth_; }
+  void setTreeDepth(int depth) { depth_ = depth; }
 
   // The ruler above a text view and its text; views that print these override them.
   [[nodiscard]] virtual bool PrintTopRuler(PrintDrawable& out, std::string* err);
   [[nodiscard]] virtual bool PrintText(PrintDrawable& out, std::string* err);
+
+ private:
+  int depth_ = 0;
 };
 
 }  // namespace krv

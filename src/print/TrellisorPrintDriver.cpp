@@ -143,6 +143,9 @@ void TextPrintServer::printPage(PrintDrawable& out, int index, const PrintArea& 
   out.setFont(FontSpec{"Courier", area.textHeight});
   std::size_t begin = static_cast<std::size_t>(index) * static_cast<std::size_t>(perPage_);
   std::size_t end = std::min(lines_.size(), begin + static_cast<std::size_t>(perPage_));
+  if (begin <= end &&
+      out.textLines(std::span<const std::string>(lines_).subspan(begin, end - begin)))
+    return;
   int y = area.height - pitch;
   for (std::size_t i = begin; i < end; ++i, y -= pitch)
     if (!lines_[i].empty())
@@ -192,7 +195,7 @@ struct Collector {
   PrintItems* items;
   std::vector<int> chapter;  // the running chapter numbers by level
 
-  void visit(const KRVNode& node, bool recurse) {
+  void visit(const KRVNode& node, bool recurse, int depth = 0) {
     std::string number;
     if (node.kind() == NodeKind::kArea) {
       int level = 0;
@@ -203,10 +206,12 @@ struct Collector {
       for (std::size_t i = 0; i < chapter.size(); ++i)
         number += (i ? "." : "") + std::to_string(chapter[i]);
     }
-    if (auto item = TrellisorPrintDriver::itemFor(node, options, number))
+    if (auto item = TrellisorPrintDriver::itemFor(node, options, number)) {
+      item->setTreeDepth(depth);
       items->push_back(std::move(item));
+    }
     if (!recurse) return;
-    for (std::size_t i = 0; i < node.childCount(); ++i) visit(*node.child(i), true);
+    for (std::size_t i = 0; i < node.childCount(); ++i) visit(*node.child(i), true, depth + 1);
   }
 };
 

@@ -160,10 +160,17 @@ void build(Editor& e, Widget box) {
   const PrintOptions& o = e.job;
   Widget column = XtVaCreateManagedWidget("layout", xmRowColumnWidgetClass, box, XmNorientation,
                                           XmVERTICAL, nullptr);
-  e.format = radios(
-      column, "format", "Format",
-      {{"PostScript", kFormatPostScript}, {"EPS", kFormatEPS}, {"EPS per item", kFormatEPSDir}},
-      o.DestinationFormat);
+  e.format = radios(column, "format", "Format",
+                    {{"PostScript", kFormatPostScript},
+                     {"EPS", kFormatEPS},
+                     {"EPS per item", kFormatEPSDir},
+                     {"MIF", kFormatMIF},
+                     {"MIF per item", kFormatMIFDir},
+                     {"FrameMaker", kFormatMIFFrameMaker},
+                     {"Interleaf", kFormatInterleaf},
+                     {"Interleaf per item", kFormatInterleafDir},
+                     {"HTML", kFormatHTML}},
+                    o.DestinationFormat);
   e.destination = radios(column, "destination", "Print to", {{"Printer", 0}, {"File", 1}},
                          o.PrintToFile ? 1 : 0);
   Widget where = row(column, "where");

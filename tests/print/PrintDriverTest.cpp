@@ -101,7 +101,7 @@ TEST(PrintDriver, ChecksRefuseTheJobBeforeAnyOutput) {
        1, "Must supply command to execute"},
       {"format without a drawable", [](PrintOptions& o) { o.DestinationFormat = 12; }, 1,
        "Error in destination format"},
-      {"format not built here", [](PrintOptions& o) { o.DestinationFormat = kFormatMIF; }, 1,
+      {"negative format", [](PrintOptions& o) { o.DestinationFormat = -1; }, 1,
        "Error in destination format"},
       {"range backwards",
        [](PrintOptions& o) {
