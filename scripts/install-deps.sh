@@ -9,7 +9,7 @@ packages=(
   libpng-dev zlib1g-dev libexpat1-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xfonts-base xdotool x11-utils x11-apps imagemagick
-  ghostscript man-db groff-base chromium python3 tar gzip git
+  ghostscript fonts-urw-base35 man-db groff-base chromium python3 tar gzip git
 )
 
 missing=()
