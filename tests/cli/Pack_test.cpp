@@ -222,13 +222,14 @@ TEST(Pack, CraftedArchivesAreRefusedWholeWithNothingWritten) {
     const char* what;
     std::string entry;
   };
+  // The archive is unpacked into in/evil: two steps up is the scratch directory.
   const Case cases[] = {
-      {"dot-dot step", tarEntry("../outside/escape.txt", '0', "x")},
-      {"dot-dot inside", tarEntry("sub/../../outside/escape.txt", '0', "x")},
+      {"dot-dot step", tarEntry("../../outside/escape.txt", '0', "x")},
+      {"dot-dot inside", tarEntry("sub/../../../outside/escape.txt", '0', "x")},
       {"absolute path", tarEntry(outside + "/escape.txt", '0', "x")},
-      {"symlink out", tarEntry("link", '2', "", "../outside")},
+      {"symlink out", tarEntry("link", '2', "", "../../outside")},
       {"absolute symlink", tarEntry("link", '2', "", outside)},
-      {"hard link out", tarEntry("hard", '1', "", "../outside/secret")},
+      {"hard link out", tarEntry("hard", '1', "", "../../outside/secret")},
       {"device", tarEntry("dev", '3')},
   };
   for (const Case& c : cases) {
@@ -240,8 +241,11 @@ TEST(Pack, CraftedArchivesAreRefusedWholeWithNothingWritten) {
     EXPECT_NE(r.err.find("Cannot unpack"), std::string::npos) << c.what << r.err;
     EXPECT_NE(r.err.find("A valid system must be supplied"), std::string::npos) << c.what;
     EXPECT_TRUE(fs::is_empty(outside)) << c.what;
-    EXPECT_FALSE(fs::exists(scratch.file("in/evil"))) << c.what << ": nothing unpacked";
-    EXPECT_FALSE(fs::exists(scratch.file("escape.txt"))) << c.what;
+    // Nothing unpacked anywhere: the scratch directory holds what it held.
+    std::set<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(scratch.path))
+      left.insert(fs::relative(e.path(), scratch.path).string());
+    EXPECT_EQ(left, (std::set<std::string>{"in", "in/evil.tgz", "outside"})) << c.what;
     EXPECT_EQ(r.out, "") << c.what;
   }
 }
