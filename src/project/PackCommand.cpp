@@ -232,7 +232,10 @@ bool writePackArchive(const PackList& list, const std::string& archive,
     ok = tarOk && gzipOk;
     if (!ok) *err = !tarOk ? tarErr : gzipErr;
   }
-  ::fchmod(out, 0644);
+  // mkstemp made it private; the archive gets the permissions of any new file.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(out, 0666 & ~mask);
   if (ok && ::fsync(out) != 0) ok = false, *err = std::strerror(errno);
   if (ok && ::rename(temporary.c_str(), archive.c_str()) != 0)
     ok = false, *err = "Cannot write " + archive + ": " + std::strerror(errno);
