@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "app/Application.h"
+#include "app/StringCatalog.h"
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
@@ -9,10 +10,15 @@
 #include "print/PrintCommand.h"
 #include "print/PrintCommands.h"
 #include "project/AnalyzerBatch.h"
+#include "project/CheckDiagramsCommand.h"
 #include "project/CurrentSystem.h"
+#include "project/ExtractCommand.h"
 #include "project/GroupUpdate.h"
 #include "project/MainCommands.h"
+#include "project/PackCommand.h"
 #include "project/ResaveCommand.h"
+#include "project/ToolBatchCommands.h"
+#include "project/UnpackArchive.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/BufferRequests.h"
@@ -62,6 +68,44 @@ int main(int argc, char** argv) {
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
   krv::installAnalyzerBatch(app);
+  app.setArchiveOpener([](const std::string& archive, std::string* systemFile, std::string* err) {
+    std::string directory;
+    if (!krv::unpackSystemArchive(archive, systemFile, &directory, err)) return false;
+    krv::ConsoleErrorStream log(krv::kLogWarning);
+    log.print(krv::formatMessage(4105, "+ Unpacked %1 into %2\n", {archive, directory}),
+              krv::kLogWarning);
+    return true;
+  });
+  app.registerBatch(krv::BatchCommand::kCheckDiagrams, [](krv::Application&,
+                                                          const krv::CommandLineResult& cmd) {
+    krv::ConsoleOutputStream out;
+    krv::ConsoleErrorStream err(krv::kLogWarning);
+    return krv::runCheckDiagramsCommand(cmd.systemFile, cmd.options.checkAndFixDiagrams, out, err);
+  });
+  app.registerBatch(krv::BatchCommand::kExtract, [](krv::Application&,
+                                                    const krv::CommandLineResult& cmd) {
+    krv::ConsoleOutputStream out;
+    krv::ConsoleErrorStream err(krv::kLogWarning);
+    return krv::runExtractCommand(cmd.systemFile, {cmd.options.comment, cmd.keywords}, out, err);
+  });
+  app.registerBatch(krv::BatchCommand::kChangeCase,
+                    [&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runChangeCaseCommand(a, cmd, requests, out, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kVork,
+                    [](krv::Application& a, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runVorkCommand(a, cmd, out, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kPack,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runPackCommand(cmd, out, err);
+                    });
   app.registerBatch(krv::BatchCommand::kPrint,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
                       krv::ConsoleOutputStream log;

@@ -140,6 +140,20 @@ int Application::startPlexViewer() {
   return 1;
 }
 
+// A packed system (".tgz") on the command line is unpacked beside itself first, and the system
+// inside stands in for it from then on.
+bool Application::unpackNamedArchive() {
+  if (!openArchive_ || !cmd_.systemFile.ends_with(".tgz")) return true;
+  std::string systemFile, err;
+  if (openArchive_(cmd_.systemFile, &systemFile, &err)) {
+    cmd_.systemFile = systemFile;
+    return true;
+  }
+  std::fprintf(stderr, "%s\n%s\n", err.c_str(),
+               formatMessage(4004, "A valid system must be supplied").c_str());
+  return false;
+}
+
 int Application::start(int, char**) {
   if (helpAsked_) {
     std::fputs(usageText().c_str(), stdout);
@@ -158,6 +172,7 @@ int Application::start(int, char**) {
   }
   Preferences::load();
 
+  if (!unpackNamedArchive()) return 0;
   int status = runBatch(cmd_);
   if (status >= 0) return status;
 

@@ -45,6 +45,9 @@ using MainWindowOpener =
 // Serves a run without windows that stays connected to the broker; provided by src/project.
 using HeadlessServer = std::function<bool(Application& app, const CommandLineResult& cmd)>;
 using StopHook = std::function<void(Application& app)>;
+// Unpacks a packed system named on the command line; *systemFile gets the system inside.
+using ArchiveOpener =
+    std::function<bool(const std::string& archive, std::string* systemFile, std::string* err)>;
 
 class Application : public GraphicsApplication {
  public:
@@ -60,6 +63,7 @@ class Application : public GraphicsApplication {
   void registerBatch(BatchCommand command, BatchHandler handler);
   void setMainWindowOpener(MainWindowOpener opener) { openMainWindow_ = std::move(opener); }
   void setHeadlessServer(HeadlessServer server) { headless_ = std::move(server); }
+  void setArchiveOpener(ArchiveOpener opener) { openArchive_ = std::move(opener); }
   // Runs when the event loop has ended, before the exit code is broadcast.
   void addStopHook(StopHook hook) { stopHooks_.push_back(std::move(hook)); }
   void stopping() override;
@@ -76,12 +80,14 @@ class Application : public GraphicsApplication {
  private:
   int runOne(BatchCommand command, const char* option, const CommandLineResult& cmd);
   int startPlexViewer();
+  bool unpackNamedArchive();
 
   CommandLineResult cmd_;
   bool helpAsked_ = false;
   std::map<BatchCommand, BatchHandler> batch_;
   MainWindowOpener openMainWindow_;
   HeadlessServer headless_;
+  ArchiveOpener openArchive_;
   std::vector<StopHook> stopHooks_;
 };
 

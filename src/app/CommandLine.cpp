@@ -186,13 +186,13 @@ const OptionSpec kOptions[] = {
      }},
     {{"-checkdiagrams"},
      "",
-     "check the diagram files of the system",
+     "check the object identifiers of the SDL diagrams",
      [](const std::string&, ArgReader&, R& res) {
        return flag(&CommandLineOptions::checkDiagrams, res);
      }},
     {{"-checkandfixdiagrams"},
      "",
-     "check the diagram files and mend what can be mended",
+     "check them and give offending objects new identifiers",
      [](const std::string&, ArgReader&, R& res) {
        return flag(&CommandLineOptions::checkAndFixDiagrams, res);
      }},
@@ -219,8 +219,8 @@ const OptionSpec kOptions[] = {
        return takeRequired(r, &res.exportFormat) && takeRequired(r, &res.exportDirectory);
      }},
     {{"-pack"},
-     "[ARCHIVE]",
-     "pack the system with its files into an archive",
+     "[ARCHIVE.tgz]",
+     "pack the system with its files into a .tgz archive",
      [](const std::string&, ArgReader& r, R& res) {
        res.options.pack = true;
        return takeOptional(r, &res.packArgument);
@@ -270,12 +270,12 @@ const OptionSpec kOptions[] = {
      [](const std::string&, ArgReader& r, R& res) { return parseKrvdiff(r, res); }},
     {{"-extract"},
      "[-comment] [-keyword WORD]...",
-     "extract from the documents",
+     "print the comments, or the lines with a keyword, of the documents",
      [](const std::string&, ArgReader& r, R& res) {
        parseExtract(r, res);
        return true;
      }},
-    {{"-vork"}, "ARGUMENTS...", "hand the rest of the line to the PLEX tools", vork},
+    {{"-vork"}, "ARGUMENTS...", "start the TTCN tool with the rest of the line", vork},
 };
 
 // The X toolkit's own options: with a display the toolkit has taken them off the line before

@@ -138,25 +138,52 @@ int PosixBlockFile::close() {
   return 0;
 }
 
-int MemoryBlockFile::readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) {
+namespace {
+
+int readBuffer(const std::vector<std::uint8_t>& bytes, std::int64_t offset,
+               std::span<std::uint8_t> out, std::size_t* got) {
   *got = 0;
   if (offset < 0) return EINVAL;
-  if (static_cast<std::uint64_t>(offset) >= bytes_.size()) return 0;
-  *got = std::min(out.size(), bytes_.size() - static_cast<std::size_t>(offset));
-  std::memcpy(out.data(), bytes_.data() + offset, *got);
+  if (static_cast<std::uint64_t>(offset) >= bytes.size()) return 0;
+  *got = std::min(out.size(), bytes.size() - static_cast<std::size_t>(offset));
+  std::memcpy(out.data(), bytes.data() + offset, *got);
   return 0;
 }
 
-int MemoryBlockFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
+int writeBuffer(std::vector<std::uint8_t>& bytes, std::int64_t offset,
+                std::span<const std::uint8_t> data) {
   if (offset < 0) return EINVAL;
   std::size_t end = static_cast<std::size_t>(offset) + data.size();
-  if (end > bytes_.size()) bytes_.resize(end, 0);
-  std::copy(data.begin(), data.end(), bytes_.begin() + offset);
+  if (end > bytes.size()) bytes.resize(end, 0);
+  std::copy(data.begin(), data.end(), bytes.begin() + offset);
   return 0;
+}
+
+}  // namespace
+
+int MemoryBlockFile::readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) {
+  return readBuffer(bytes_, offset, out, got);
+}
+
+int MemoryBlockFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
+  return writeBuffer(bytes_, offset, data);
 }
 
 int MemoryBlockFile::size(std::int64_t* size) {
   *size = static_cast<std::int64_t>(bytes_.size());
+  return 0;
+}
+
+int BorrowedBufferFile::readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) {
+  return readBuffer(*bytes_, offset, out, got);
+}
+
+int BorrowedBufferFile::writeAt(std::int64_t offset, std::span<const std::uint8_t> data) {
+  return writeBuffer(*bytes_, offset, data);
+}
+
+int BorrowedBufferFile::size(std::int64_t* size) {
+  *size = static_cast<std::int64_t>(bytes_->size());
   return 0;
 }
 

@@ -46,6 +46,21 @@ class PosixBlockFile final : public BlockFile {
   std::string temporary_;  // the copy's own name while it is written
 };
 
+// Bytes in memory that the caller keeps: the storage layer owns and closes its block file, and
+// a file changed in memory is still wanted afterwards, to be written through the atomic writer.
+class BorrowedBufferFile final : public BlockFile {
+ public:
+  explicit BorrowedBufferFile(std::vector<std::uint8_t>* bytes) : bytes_(bytes) {}
+
+  int readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) override;
+  int writeAt(std::int64_t offset, std::span<const std::uint8_t> data) override;
+  int size(std::int64_t* size) override;
+  int close() override { return 0; }
+
+ private:
+  std::vector<std::uint8_t>* bytes_;
+};
+
 // Bytes in memory; writes past the end grow the buffer (the gap is zero-filled).
 class MemoryBlockFile final : public BlockFile {
  public:

@@ -11,41 +11,6 @@
 #include "diagram/SDLObject.h"
 
 namespace krv {
-namespace {
-
-// A block file over a buffer the caller keeps: the storage layer owns and closes its block
-// file, and the bytes it leaves are still wanted afterwards for the atomic write.
-class BorrowedBufferFile final : public BlockFile {
- public:
-  explicit BorrowedBufferFile(std::vector<std::uint8_t>* bytes) : bytes_(bytes) {}
-
-  int readAt(std::int64_t offset, std::span<std::uint8_t> out, std::size_t* got) override {
-    *got = 0;
-    if (offset < 0) return 22;
-    auto at = static_cast<std::size_t>(offset);
-    if (at >= bytes_->size()) return 0;
-    *got = std::min(out.size(), bytes_->size() - at);
-    std::copy_n(bytes_->begin() + static_cast<std::ptrdiff_t>(at), *got, out.begin());
-    return 0;
-  }
-  int writeAt(std::int64_t offset, std::span<const std::uint8_t> data) override {
-    if (offset < 0) return 22;
-    auto at = static_cast<std::size_t>(offset);
-    if (bytes_->size() < at + data.size()) bytes_->resize(at + data.size(), 0);
-    std::copy(data.begin(), data.end(), bytes_->begin() + static_cast<std::ptrdiff_t>(at));
-    return 0;
-  }
-  int size(std::int64_t* size) override {
-    *size = static_cast<std::int64_t>(bytes_->size());
-    return 0;
-  }
-  int close() override { return 0; }
-
- private:
-  std::vector<std::uint8_t>* bytes_;
-};
-
-}  // namespace
 
 std::string kernelHeadingFor(int diagramType, std::string_view name) {
   std::string heading(headingKindWord(diagramType));

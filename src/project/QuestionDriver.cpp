@@ -3,6 +3,7 @@
 #include "app/PathNames.h"
 
 #include "app/StringCatalog.h"
+#include "project/UnpackArchive.h"
 
 namespace krv {
 
@@ -95,8 +96,13 @@ bool QuestionDriver::open() {
   return path && openPath(*path);
 }
 
-bool QuestionDriver::openPath(const std::string& path) {
-  std::string err, reports;
+bool QuestionDriver::openPath(const std::string& chosen) {
+  std::string err, reports, path = chosen, directory;
+  // A packed system is unpacked beside itself, and the system inside is the one opened.
+  if (isPackedSystem(chosen) && !unpackSystemArchive(chosen, &path, &directory, &err)) {
+    ui_.showError(kErrorTitle, err + "\n" + formatMessage(4004, "A valid system must be supplied"));
+    return false;
+  }
   // The open moves the windows to their stored places itself, before the new title shows.
   ui_.beginReplaceSystem();
   const bool ok = current_.openSystem(path, true, &err, &reports);

@@ -2,6 +2,8 @@
 // script, and the fixed answers of a run without windows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "app/Preferences.h"
 #include "project/HeadlessUserInterface.h"
 #include "project/ProjectTestUtil.h"
@@ -217,6 +219,31 @@ TEST(QuestionDriver, OpenMovesTheWindowsOnce) {
   EXPECT_EQ(ui.events, (std::vector<std::string>{"begin", "move", "end"}));
   ASSERT_EQ(ui.moved.size(), 1u);
   EXPECT_EQ(ui.moved[0].mainWindow, (WindowGeometry{5, 6, 700, 500}));
+}
+
+// Opening a packed system from the File menu unpacks it beside itself and opens the system
+// inside; an archive that is not one is an error box, and the open system stays.
+TEST(QuestionDriver, OpenUnpacksAPackedSystem) {
+  TwoSystems s;
+  s.current.setModified(false);
+  const std::string archive = s.dir.path + "/second.tgz";
+  ASSERT_EQ(
+      std::system(("cd " + s.dir.path + " && tar czf second.tgz second.krv demo.ssy").c_str()), 0);
+  test::ScriptedUserInterface ui;
+  QuestionDriver driver(s.current, ui);
+  ASSERT_TRUE(driver.openPath(archive));
+  EXPECT_EQ(s.current.systemFileName(), s.dir.path + "/second/second.krv");
+  EXPECT_EQ(test::readText(s.dir.path + "/second/demo.ssy"),
+            test::readText(s.dir.path + "/demo.ssy"));
+
+  test::writeText(s.dir.path + "/broken.tgz", "not compressed");
+  EXPECT_FALSE(driver.openPath(s.dir.path + "/broken.tgz"));
+  ASSERT_EQ(ui.errors.size(), 1u);
+  EXPECT_TRUE(ui.errors[0].starts_with("Trellisor: Cannot unpack " + s.dir.path + "/broken.tgz"))
+      << ui.errors[0];
+  EXPECT_TRUE(ui.errors[0].ends_with("\nA valid system must be supplied")) << ui.errors[0];
+  EXPECT_FALSE(fs::exists(s.dir.path + "/broken"));
+  EXPECT_EQ(s.current.systemFileName(), s.dir.path + "/second/second.krv");
 }
 
 // A run without windows: unsaved changes refuse open and new with the texts a requester gets;
