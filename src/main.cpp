@@ -12,6 +12,7 @@
 #include "project/AnalyzerBatch.h"
 #include "project/CheckDiagramsCommand.h"
 #include "project/CurrentSystem.h"
+#include "project/DynamicMenuCommands.h"
 #include "project/ExtractCommand.h"
 #include "project/GroupUpdate.h"
 #include "project/MainCommands.h"
@@ -23,6 +24,7 @@
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/BufferRequests.h"
 #include "project/requests/EditRequests.h"
+#include "project/requests/MenuRequests.h"
 #include "project/requests/OptionsRequests.h"
 #include "project/requests/SessionRequests.h"
 #include "project/requests/StructureRequests.h"
@@ -50,8 +52,16 @@ int main(int argc, char** argv) {
   krv::installStructureRequests(requests, krv::requestContext());
   krv::installBufferRequests(requests, krv::requestContext());
   krv::installEditorNotifications(requests, krv::requestContext());
+  // The user's menus: their requests come before Trellisor's own, their items into the menu bar.
+  krv::ServiceRequestTable menuRequests;
+  krv::installMenuRequests(menuRequests, krv::DynamicMenuStore::instance(),
+                           krv::CommandRegistry::instance(), app.appLog());
+  krv::serveMenuRequestsFirst(app, broker, menuRequests);
+  krv::installDynamicMenus(krv::DynamicMenuStore::instance(), krv::CommandRegistry::instance(),
+                           krv::menuActionHost(app, broker, krv::requestContext()));
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
+    krv::loadStartupMenus(krv::DynamicMenuStore::instance(), a.toolType(), a.appLog());
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
   });
   krv::installTextEndpointScanner();

@@ -3,6 +3,7 @@
 // windows.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,12 +36,22 @@ class GraphicsApplication : public KWGraphicApp {
   void afterLoop() override;
   virtual void AppHandleHelp();
 
+  // The messages of the user's menus (SEMENU...) are the graphical application's own: they are
+  // offered to this handler before the application's handlers and request table, and a message
+  // it takes (returns true for) it has answered.
+  using MenuMessageHandler = std::function<bool(int number, int sender, std::string_view body)>;
+  void setMenuMessageHandler(MenuMessageHandler handler) { menuMessages_ = std::move(handler); }
+  bool messageHook(int number, int sender, std::string_view body) override {
+    return menuMessages_ ? menuMessages_(number, sender, body) : false;
+  }
+
   bool graphics() const { return graphics_; }
   bool noGraphicsRequested() const { return noGraphics_; }
   GraphicsBackend* backend() const { return backend_.get(); }
 
  private:
   std::unique_ptr<GraphicsBackend> backend_;
+  MenuMessageHandler menuMessages_;
   bool graphics_ = false;
   bool noGraphics_ = false;
 };

@@ -113,6 +113,27 @@ bool ParameterReader::readString(std::string* out) {
   return fail("Unterminated <string> parameter");
 }
 
+bool ParameterReader::readEnum(std::span<const std::string_view> names, std::size_t* index) {
+  if (!error_.empty()) return false;
+  std::string token;
+  switch (nextToken(in_, &token)) {
+    case Got::kToken:
+      break;
+    case Got::kMissing:
+      return fail("missing <enumerated> parameter");
+    case Got::kUnterminated:
+      return fail("illegal <enumerated> parameter '" + token + "'");
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] != token) continue;
+    *index = i;
+    return true;
+  }
+  std::string expected;
+  for (std::string_view name : names) expected += " " + std::string(name);
+  return fail("illegal <enumerated> parameter '" + token + "'\n(expected one of" + expected + ")");
+}
+
 bool ParameterReader::end(int expectedCount) {
   if (!error_.empty()) return false;
   if (in_.atEnd()) return true;

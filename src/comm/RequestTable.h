@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,8 +55,12 @@ class ParameterReader {
   bool readUnsigned(unsigned long long* out);
   bool readBool(bool* out);
   bool readString(std::string* out);
+  // A name of names, written as it stands; *index is its position in names.
+  bool readEnum(std::span<const std::string_view> names, std::size_t* index);
   // True when nothing follows the expected count of parameters.
   bool end(int expectedCount);
+  // True when no parameter follows; never a problem of its own (for an optional last one).
+  bool atEnd() { return in_.atEnd(); }
 
   const std::string& error() const { return error_; }
   ServiceReply badParameters() const;

@@ -151,6 +151,11 @@ MenuLabel parseMenuLabel(std::string_view label) {
   std::string_view text = label.substr(0, tab);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size()) {
+      // "&&" is an ampersand of the text itself.
+      if (text[i + 1] == '&') {
+        out.text.push_back(text[++i]);
+        continue;
+      }
       if (!out.mnemonic) out.mnemonic = text[i + 1];
       continue;
     }

@@ -41,6 +41,8 @@ struct Command {
   Touches touches = Touches::kNothing;
   // For a command not built yet: the part of the tool set it belongs to, said on the status line.
   std::string partOf = {};
+  // Said on the status line when the pointer is on its entry (a user's menu item's help).
+  std::string statusText = {};
 
   std::string menuLabel() const;
   std::string widgetName() const { return resource.empty() ? id : resource; }

@@ -15,6 +15,8 @@ HeadlessAnswer headlessAnswer(QuestionId id) {
     case QuestionId::kGroupFileExists:
     case QuestionId::kMultipleBindings:
     case QuestionId::kUpdateHeading:
+    // A user's menu item asks a person before it acts; without one it does not act.
+    case QuestionId::kConfirmMenuItem:
       return {-1, {}};
     // Unsaved changes are neither saved nor dropped behind the user's back.
     case QuestionId::kSaveBeforeOpen:

@@ -53,6 +53,8 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
     case QuestionId::kUpdateHeading:
     // Asked by the Analyzer jobs under the job's own title.
     case QuestionId::kSaveBeforeJob:
+    // Asked by a user's menu item with the item's own text.
+    case QuestionId::kConfirmMenuItem:
       break;
   }
   return {{}, {}, {}, id};

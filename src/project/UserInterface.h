@@ -27,6 +27,7 @@ enum class QuestionId {
   kMultipleBindings,   // two documents are bound to one file: update headings anyway?
   kUpdateHeading,      // a kernel heading differs: "Update\nAll", "No\nUpdate", "Cancel"
   kSaveBeforeJob,      // unsaved changes before an Analyzer job reads the files
+  kConfirmMenuItem,    // a user's menu item asks before it acts: "OK", "Cancel"
 };
 
 // A question: the title of its dialog, the text, the labels of its buttons and its id. The first

@@ -329,13 +329,18 @@ Boolean MainWindow::enterDispatcher(XEvent* event) {
 void MainWindow::explain(Widget entry) {
   if (entry == explained_) return;
   explained_ = entry;
-  if (!entry || XtIsSensitive(entry)) return;
+  if (!entry) return;
   std::string command;
   for (const EntryWidget& e : entries_)
     if (e.widget == entry) command = e.command;
   for (const auto& [id, w] : buttons_)
     if (w == entry) command = id;
   if (command.empty()) return;
+  if (XtIsSensitive(entry)) {
+    const Command* c = commands_.find(command);
+    if (c && !c->statusText.empty()) statusLine_->writeLine(c->statusText);
+    return;
+  }
   std::string why = commands_.whyInsensitive(command, {*this, current_.system().selectedNode()});
   if (!why.empty()) statusLine_->writeLine(why);
 }

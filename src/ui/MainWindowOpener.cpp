@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "project/DynamicMenuStore.h"
 #include "project/requests/RequestContext.h"
 #include "ui/AnalyzerWindows.h"
 #include "ui/MainWindow.h"
@@ -24,6 +25,7 @@ void installMainWindow(Application& app) {
     window->realize();
     // Requests that ask, raise or show go through the window from now on.
     requestContext().window = window;
+    loadStartupMenus(DynamicMenuStore::instance(), a.toolType(), a.appLog());
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;
   });
