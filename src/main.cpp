@@ -9,12 +9,14 @@
 #include "print/PrintCommands.h"
 #include "project/AnalyzerBatch.h"
 #include "project/CurrentSystem.h"
+#include "project/LinksCommand.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/BufferRequests.h"
 #include "project/requests/EditRequests.h"
+#include "project/requests/LinkRequests.h"
 #include "project/requests/OptionsRequests.h"
 #include "project/requests/SessionRequests.h"
 #include "project/requests/StructureRequests.h"
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   krv::installStructureRequests(requests, krv::requestContext());
   krv::installBufferRequests(requests, krv::requestContext());
   krv::installEditorNotifications(requests, krv::requestContext());
+  krv::installLinkRequests(requests, krv::requestContext());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
     return krv::serveWithoutWindows(a, cmd, krv::CurrentSystem::instance(), requests);
@@ -65,6 +68,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runPrintCommand(cmd, log, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kLinks,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runLinksCommand(cmd.systemFile, out, err);
                     });
   app.registerBatch(
       krv::BatchCommand::kMoveFile, [](krv::Application&, const krv::CommandLineResult& cmd) {

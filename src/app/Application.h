@@ -28,6 +28,7 @@ enum class BatchCommand {
   kPrint,
   kExtract,
   kVork,
+  kLinks,
 };
 
 class Application;

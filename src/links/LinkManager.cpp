@@ -193,6 +193,12 @@ std::vector<Link*> LinkManager::linksOf(const LinkEndpoint& endpoint) {
   return per_[found].links;
 }
 
+std::vector<Link*> LinkManager::linksOfEndpoint(const LinkEndpoint* modelEndpoint) {
+  sync();
+  auto it = per_.find(modelEndpoint);
+  return it == per_.end() ? std::vector<Link*>{} : it->second.links;
+}
+
 int LinkManager::cardinality(const LinkEndpoint& endpoint) {
   LinkEndpoint* found = findEndpoint(endpoint);
   return found ? per_[found].counts.cardinality() : 0;

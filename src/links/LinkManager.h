@@ -74,6 +74,8 @@ class LinkManager {
   // The links that start or end at the model's endpoint that is one with endpoint, in model order.
   std::vector<Link*> linksOf(const LinkEndpoint& endpoint);
   int cardinality(const LinkEndpoint& endpoint);
+  // The links at one of the model's endpoints, in model order.
+  std::vector<Link*> linksOfEndpoint(const LinkEndpoint* modelEndpoint);
   // The counts of one of the model's endpoints.
   EndpointCounts counts(const LinkEndpoint* modelEndpoint);
   // Every link name used so far, each once, in the order of first use.

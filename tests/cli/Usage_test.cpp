@@ -63,7 +63,7 @@ TEST(Usage, HelpOnEveryProgramAndEverySpelling) {
                              "-changecase", "-diff",    "-grdiff",
                              "-krvdiff",    "-extract", "-vork",
                              "-nographics", "-post",    "-postpid",
-                             "-tooltype",   "-display"})
+                             "-tooltype",   "-display", "-links"})
     EXPECT_NE(r.out.find(" " + std::string(option)), std::string::npos) << option;
 }
 
