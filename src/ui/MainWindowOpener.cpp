@@ -4,6 +4,7 @@
 
 #include "project/requests/RequestContext.h"
 #include "ui/AnalyzerWindows.h"
+#include "ui/LinkWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/XtShell.h"
 
@@ -24,6 +25,7 @@ void installMainWindow(Application& app) {
     window->realize();
     // Requests that ask, raise or show go through the window from now on.
     requestContext().window = window;
+    installLinkWindow(shell, requestContext());
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;
   });
