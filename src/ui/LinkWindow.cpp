@@ -613,7 +613,9 @@ void LinkWindow::filter() {
                                                  "WORD", "SC",  "DP",  "HMSC"};
   Form form;
   form.title = "LinkFilter";
-  form.text = "Filter settings for Link Manager\nThe link names, documents and endpoint types that should be hidden:";
+  form.text =
+      "Filter settings for Link Manager\nThe link names, documents and endpoint types that should "
+      "be hidden:";
   for (const std::string& n : names)
     form.fields.push_back(toggle("Link " + n, filter_.hiddenNames.count(n)));
   for (const LinkViewDocument& d : docs)
