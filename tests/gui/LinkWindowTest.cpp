@@ -1,7 +1,7 @@
 // The link window as a user drives it: opened from the main window's View menu on the demo
 // system (with one more link, from the demo's symbol to a symbol of io.sbk), its list saved to
 // read it, Create Link refusing an empty name and then making a link, Traverse choosing from the
-// links of the symbol, and the filter hiding a link name.
+// links of the symbol, the filter hiding a link name, and suspect links reviewed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -93,7 +93,7 @@ const char* kListed =
     "  Endpoint: \"Start-up requirement\" (TEXT, notes.txt) [1]\n"
     "    -> constrains: \"Ctrl block\" (SDL, demo.ssy)\n";
 
-TEST(LinkWindow, ListCreateTraverseAndFilter) {
+TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
   GuiSession gui("link-window");
   ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
   std::string dir = copyDemo("link-window");
@@ -178,6 +178,35 @@ TEST(LinkWindow, ListCreateTraverseAndFilter) {
   EXPECT_NE(listed.find("  Entity: \"Reader\" (SDL, io.sbk) [1], not shown: (1)\n"),
             std::string::npos)
       << listed;
+
+  // An editor saved notes.txt: the links at it are suspect, and Review Link clears the selected
+  // one; the state is in the review file beside the link file, which -links reads.
+  shell(broker.environment() + " " + quote(binDir() + "/krvmsg") + " broadcast SESAVENOTIFY " +
+        quote("1 " + dir + "/notes.txt"));
+  for (int i = 0; i < 20 && listed.find("! <- describes") == std::string::npos; ++i)
+    listed = savedList(gui, links, dir, "list-4.txt");
+  EXPECT_NE(listed.find("    ! <- describes: \"Ctrl block\" (TEXT, notes.txt)\n"),
+            std::string::npos)
+      << listed;
+  gui.stableShot(links, "10-suspect");
+  gui.focus(links);
+  gui.keys("Down");  // the describes link below the symbol
+  gui.keys("F10 e v");
+  gui.stableShot(links, "11-reviewed");
+  listed = savedList(gui, links, dir, "list-5.txt");
+  EXPECT_NE(listed.find("    <- describes: \"Ctrl block\" (TEXT, notes.txt)\n"), std::string::npos)
+      << listed;
+  EXPECT_NE(listed.find("    ! <- constrains: "), std::string::npos) << listed;
+  int code = -1;
+  std::string state = shell(
+      quote(binDir() + "/trellisor") + " -nographics -links " + quote(dir + "/demo.krv"), &code);
+  EXPECT_EQ(code, 0);
+  const std::string symbol = "(SDL, demo.ssy, \"symbol 10\") \"Ctrl block\" 1";
+  EXPECT_EQ(state, symbol + "\t(SDL, io.sbk, 7) \"Reader\" 4\treads\t0\n" +
+                       "(TEXT, notes.txt) \"Ctrl block\" 1\t" + symbol + "\tdescribes\t0\n" +
+                       "(TEXT, notes.txt) \"Start-up requirement\" 2\t" + symbol +
+                       "\tconstrains\t1\n" + "(TEXT, notes.txt) \"Start-up requirement\" 2\t" +
+                       symbol + "\ttraces\t1\n");
   gui.focus(win);
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
