@@ -112,6 +112,20 @@ FormField choice(const std::string& label, std::vector<std::string> choices) {
   return f;
 }
 
+// A dialog runs the event loop, where requests of other tools may change the model: what was
+// picked before it is looked for again afterwards.
+bool endpointAlive(const LinkEndpoint* e) {
+  for (const auto& own : linkManager().model().endpoints())
+    if (own.get() == e) return true;
+  return false;
+}
+
+bool linkAlive(const Link* l) {
+  for (const auto& own : linkManager().model().links())
+    if (own.get() == l) return true;
+  return false;
+}
+
 std::string lines(const std::vector<LinkEndpoint*>& endpoints) {
   std::string out;
   for (const LinkEndpoint* e : endpoints) out += "  " + endpointLabel(*e) + "\n";
@@ -230,6 +244,7 @@ std::vector<LinkViewDocument> LinkWindow::documents() const {
 }
 
 void LinkWindow::refresh() {
+  if (highlighted_ && !endpointAlive(highlighted_)) highlighted_ = nullptr;
   if (!list_) return;
   int top = 0, selected = 0;
   int* positions = nullptr;
@@ -395,7 +410,7 @@ void LinkWindow::createLink() {
   form.buttons = {"OK", "Cancel"};
   int button = 0;
   std::optional<Form> answer = c_.ui().fillForm(form, &button);
-  if (!answer) return;
+  if (!answer || !endpointAlive(from) || !endpointAlive(to)) return;
   std::string name = answer->fields[0].text;
   const int chosen = answer->fields[1].chosen;
   if (name.empty() && chosen > 0 && static_cast<size_t>(chosen) < names.size())
@@ -418,7 +433,7 @@ void LinkWindow::linkDetails() {
   form.buttons = {"OK", "Cancel"};
   int button = 0;
   std::optional<Form> answer = c_.ui().fillForm(form, &button);
-  if (!answer) return;
+  if (!answer || !linkAlive(link)) return;
   if (answer->fields[0].text.empty()) {
     error("Link Details", "Cannot create a link\nwithout a name");
     return;
@@ -447,7 +462,7 @@ void LinkWindow::replace(bool entity) {
   form.buttons = {"Replace", "Cancel"};
   int button = 0;
   std::optional<Form> answer = c_.ui().fillForm(form, &button);
-  if (!answer) return;
+  if (!answer || !endpointAlive(from) || !endpointAlive(to)) return;
   // Only an endpoint whose document is gone, or no longer holds it, is invalid.
   bool drop = false;
   if (answer->fields[0].on) {
@@ -489,8 +504,9 @@ void LinkWindow::traverse() {
     form.buttons = {"OK", "Cancel"};
     int button = 0;
     std::optional<Form> answer = c_.ui().fillForm(form, &button);
-    if (!answer) return;
+    if (!answer || !endpointAlive(e)) return;
     chosen = static_cast<size_t>(std::max(0, answer->fields[0].chosen));
+    links = linkManager().linksOfEndpoint(e);
     if (chosen >= links.size()) return;
   }
   const Link* l = links[chosen];
@@ -503,12 +519,13 @@ void LinkWindow::traverse() {
 void LinkWindow::clearLink() {
   const LinkViewRow* r = selectedRow();
   if (!r || !r->link) return;
+  Link* link = r->link;
   Question q;
   q.title = "Clear Link";
-  q.text = "No Undo available. Clear the link " + r->link->name + "?";
+  q.text = "No Undo available. Clear the link " + link->name + "?";
   q.buttons = {"Clear", "Cancel"};
-  if (c_.ui().ask(q) != 0) return;
-  linkManager().deleteLink(r->link);
+  if (c_.ui().ask(q) != 0 || !linkAlive(link)) return;
+  linkManager().deleteLink(link);
 }
 
 void LinkWindow::review() {
@@ -548,7 +565,8 @@ void LinkWindow::checkEndpoints() {
       if (highlighted_) {
         for (LinkEndpoint* e : invalid) highlighted_ = e == highlighted_ ? nullptr : highlighted_;
       }
-      for (LinkEndpoint* e : invalid) linkManager().deleteEndpoint(e);
+      for (LinkEndpoint* e : invalid)
+        if (endpointAlive(e)) linkManager().deleteEndpoint(e);
     }
   }
   if (!r.unknown.empty()) {

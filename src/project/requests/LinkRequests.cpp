@@ -327,8 +327,11 @@ ServiceReply traverse(RequestContext& c, const RequestParams& p) {
     int button = 0;
     std::optional<Form> answer = c.ui().fillForm(form, &button);
     if (!answer) return ServiceReply::ok();
+    // The dialog ran the event loop: other requests may have changed the links meanwhile.
+    own = m.findEndpoint(e);
+    links = m.linksOf(e);
     chosen = static_cast<size_t>(answer->fields.front().chosen);
-    if (chosen >= links.size()) return ServiceReply::ok();
+    if (!own || chosen >= links.size()) return ServiceReply::ok();
   }
   const Link* l = links[chosen];
   const LinkEndpoint far = l->from == own ? *l->to : *l->from;
