@@ -15,6 +15,7 @@
 #include "project/DynamicMenuCommands.h"
 #include "project/ExtractCommand.h"
 #include "project/GroupUpdate.h"
+#include "project/LinksCommand.h"
 #include "project/MainCommands.h"
 #include "project/PackCommand.h"
 #include "project/ResaveCommand.h"
@@ -25,6 +26,7 @@
 #include "project/requests/BufferRequests.h"
 #include "project/requests/EditRequests.h"
 #include "project/requests/MenuRequests.h"
+#include "project/requests/LinkRequests.h"
 #include "project/requests/OptionsRequests.h"
 #include "project/requests/SessionRequests.h"
 #include "project/requests/StructureRequests.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
   krv::serveMenuRequestsFirst(app, broker, menuRequests);
   krv::installDynamicMenus(krv::DynamicMenuStore::instance(), krv::CommandRegistry::instance(),
                            krv::menuActionHost(app, broker, krv::requestContext()));
+  krv::installLinkRequests(requests, krv::requestContext());
   app.setHeadlessServer([&requests](krv::Application& a, const krv::CommandLineResult& cmd) {
     krv::CurrentSystem::instance().guard().setViewer(cmd.viewer);
     krv::loadStartupMenus(krv::DynamicMenuStore::instance(), a.toolType(), a.appLog());
@@ -127,6 +130,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runExportCommand(cmd, log, err);
+                    });
+  app.registerBatch(krv::BatchCommand::kLinks,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runLinksCommand(cmd.systemFile, out, err);
                     });
   app.registerBatch(
       krv::BatchCommand::kMoveFile, [](krv::Application&, const krv::CommandLineResult& cmd) {

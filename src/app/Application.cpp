@@ -87,6 +87,7 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (o.changeCase) return runOne(BatchCommand::kChangeCase, "-changecase", cmd);
   if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
   if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
+  if (cmd.links) return runOne(BatchCommand::kLinks, "-links", cmd);
   if (cmd.moveFile) return runOne(BatchCommand::kMoveFile, "-mv", cmd);
   if (cmd.update && !graphics()) return runOne(BatchCommand::kUpdate, "-update", cmd);
   if (o.diff || cmd.graphicalCompare || cmd.textualCompare)

@@ -30,6 +30,7 @@ enum class BatchCommand {
   kExtract,
   kVork,
   kExport,
+  kLinks,
 };
 
 class Application;

@@ -204,6 +204,13 @@ const OptionSpec kOptions[] = {
      "SYSTEM.krv",
      "open the system and save it in the current format",
      [](const std::string&, ArgReader&, R& res) { return res.resave = true; }},
+    {{"-links"},
+     "SYSTEM.krv",
+     "list the links of the system, tab-separated: from, to, name, suspect (1 or 0)",
+     [](const std::string&, ArgReader& r, R& res) {
+       res.links = true;
+       return takeOptional(r, &res.systemFile);
+     }},
     {{"-mv"},
      "OLD NEW SYSTEM.krv",
      "rename or move a document's file and mend every reference to it",

@@ -46,6 +46,7 @@ struct CommandLineResult {
   bool textualCompare = false;
   bool extract = false;
   bool resave = false;    // ours: open and save in the current format
+  bool links = false;     // ours: list the links with their state
   bool moveFile = false;  // ours: -mv OLD NEW, rename a document's file and its references
   std::string moveFrom, moveTo;
   bool exportSystem = false;  // -export FORMAT OUTDIR: export the system without a window

@@ -10,6 +10,8 @@
 #include "app/StringCatalog.h"
 #include "links/EndpointLineForm.h"
 #include "links/LinkFileRecords.h"
+#include "links/LinkManager.h"
+#include "links/LinkReviews.h"
 #include "links/QuotedText.h"
 #include "model/SystemFileSections.h"
 #include "model/SystemPaths.h"
@@ -295,7 +297,15 @@ bool openLinkFile(const std::string& path, bool merge, LinkModel& model, const E
     return false;
   }
   if (!readLinkFile(text, merge, model, paths, path, log, err)) return false;
-  if (!merge) model.setPath(path);
+  if (merge) {
+    // Links merged in are made as far as this model knows, now.
+    const std::int64_t now = linkClockNow();
+    for (const auto& l : model.links())
+      if (l->reviewed == 0) l->reviewed = now;
+    return true;
+  }
+  model.setPath(path);
+  loadLinkReviews(model, paths);
   return true;
 }
 
@@ -308,7 +318,7 @@ bool saveLinkFile(const std::string& path, LinkModel& model, const EndpointPaths
   if (status) status->print(formatMessage(0, "Saving link file...") + "\n");
   if (!writeFileAtomically(path, writeLinkFile(model, paths), err)) return false;
   model.setPath(path);
-  return true;
+  return saveLinkReviews(model, paths, err);
 }
 
 }  // namespace krv

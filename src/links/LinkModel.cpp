@@ -16,6 +16,7 @@ bool sameEndpoint(const LinkEndpoint& a, const LinkEndpoint& b) {
 }
 
 LinkEndpoint* LinkModel::addEndpoint(LinkEndpoint endpoint) {
+  ++revision_;
   endpoints_.push_back(std::make_unique<LinkEndpoint>(std::move(endpoint)));
   return endpoints_.back().get();
 }
@@ -23,6 +24,7 @@ LinkEndpoint* LinkModel::addEndpoint(LinkEndpoint endpoint) {
 Link* LinkModel::addLink(LinkEndpoint* from, LinkEndpoint* to, std::string name,
                          std::string comment) {
   assert(from && to && "a link joins two endpoints of the model");
+  ++revision_;
   links_.push_back(std::make_unique<Link>(Link{from, to, std::move(name), std::move(comment)}));
   return links_.back().get();
 }
@@ -38,7 +40,28 @@ void LinkModel::renumber() {
   for (auto& e : endpoints_) e->number = ++n;
 }
 
+bool LinkModel::removeLink(const Link* link) {
+  for (auto it = links_.begin(); it != links_.end(); ++it)
+    if (it->get() == link) {
+      links_.erase(it);
+      ++revision_;
+      return true;
+    }
+  return false;
+}
+
+bool LinkModel::removeEndpoint(const LinkEndpoint* endpoint) {
+  for (auto it = endpoints_.begin(); it != endpoints_.end(); ++it)
+    if (it->get() == endpoint) {
+      endpoints_.erase(it);
+      ++revision_;
+      return true;
+    }
+  return false;
+}
+
 void LinkModel::clearContents() {
+  ++revision_;
   links_.clear();
   endpoints_.clear();
 }

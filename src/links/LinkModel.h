@@ -2,6 +2,7 @@
 // of its link file and the local link file list.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ struct Link {
   LinkEndpoint* to = nullptr;
   std::string name;
   std::string comment;  // may hold line breaks
+  // When the link was made or last reviewed (nanoseconds since the epoch); a document of one of
+  // its endpoints saved after that makes it suspect until it is reviewed again.
+  std::int64_t reviewed = 0;
+  bool suspect = false;
 };
 
 // When it has a name, the link file is written as "[LOCALLINKFILE]" and these lines.
@@ -35,6 +40,10 @@ class LinkModel {
   LinkEndpoint* addEndpoint(LinkEndpoint endpoint);
   // from and to must be endpoints of this model.
   Link* addLink(LinkEndpoint* from, LinkEndpoint* to, std::string name, std::string comment);
+  // Removes link from the model; false when it is not one of the model's.
+  bool removeLink(const Link* link);
+  // Removes endpoint, which no link may use any more; false when it is not the model's.
+  bool removeEndpoint(const LinkEndpoint* endpoint);
   // The model's endpoint that sameEndpoint takes for endpoint; null when there is none.
   LinkEndpoint* findSameEndpoint(const LinkEndpoint& endpoint) const;
   // Gives each endpoint its position (from 1) as its number.
@@ -42,6 +51,11 @@ class LinkModel {
   // Removes every endpoint and link (the path and the local list stay).
   void clearContents();
   void clear();
+
+  // Rises with every change of the lists, and when touch() says an endpoint was changed in
+  // place, so that indexes built over the model know when they are stale.
+  std::uint64_t revision() const { return revision_; }
+  void touch() { ++revision_; }
 
   const std::string& path() const { return path_; }
   void setPath(std::string path) { path_ = std::move(path); }
@@ -58,6 +72,7 @@ class LinkModel {
   std::string path_;
   LocalLinkFileList local_;
   bool readIncomplete_ = false;
+  std::uint64_t revision_ = 0;
 };
 
 }  // namespace krv

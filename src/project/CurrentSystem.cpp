@@ -159,6 +159,25 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   return true;
 }
 
+namespace {
+
+std::string linkFileBeside(const std::string& systemFile) {
+  std::string base = systemFile;
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".krv") == 0)
+    base.resize(base.size() - 4);
+  return base + ".sli";
+}
+
+}  // namespace
+
+void CurrentSystem::linksChanged() {
+  linkFileModified_ = true;
+  if (!links_->path().empty() || systemFileName().empty()) return;
+  links_->setPath(linkFileBeside(systemFileName()));
+  linkFileLoaded_ = true;
+  setModified(true);  // the system file is to name its new link file
+}
+
 SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std::string* err) {
   const std::string directory = directoryOf(path);
   std::error_code ec;
@@ -176,6 +195,11 @@ SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std
   const std::string previousName = system_->systemFileName();
   forgetStaleTemporaries(path);
   keptBack_.clear();
+  // Links made before the system had a file get their link file with its first save.
+  if (linkFileModified_ && links_->path().empty() && !links_->links().empty()) {
+    links_->setPath(linkFileBeside(path));
+    linkFileLoaded_ = true;
+  }
   if (!saveSystemFile(*system_, path, &reason, &keptBack_)) {
     system_->setSystemFileName(previousName);  // a failed Save As leaves the system where it was
     *err = substituteArgs(texts::kCanNotSave, {path, reason});

@@ -114,6 +114,9 @@ class CurrentSystem {
   void viewOptionsChanged(const ViewOptions& before);
   bool isLinkFileModified() const { return linkFileModified_; }
   void setLinkFileModified(bool modified) { linkFileModified_ = modified; }
+  // The link manager changed the links: the link file is written with the next save. A system
+  // without a link file gets one beside its system file ("demo.krv" has "demo.sli").
+  void linksChanged();
   // How often a save wrote the link file: an undo that finds it moved on since its edit knows
   // the file on disk no longer holds what it brings back.
   int linkFileSaves() const { return linkFileSaves_; }

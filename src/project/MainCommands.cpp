@@ -6,6 +6,7 @@
 #include "project/QuestionDriver.h"
 #include "project/RecentSystems.h"
 #include "project/TreeMetrics.h"
+#include "project/requests/LinkRequests.h"
 
 namespace krv {
 namespace {
@@ -187,7 +188,8 @@ void addMenus(CommandRegistry& r) {
               kSeparator,
               {"viewOptions"},
               kSeparator,
-              {"log"}}});
+              {"log"},
+              {"linkManager"}}});
   const MenuItem expand{"expand", "E&xpand"}, collapse{"collapse", "C&ollapse"};
   r.setPopup(PopupKind::kDocument, {{"edit"},
                                     {"remove"},
@@ -234,6 +236,10 @@ void installMainCommands(CommandRegistry& registry, CurrentSystem& current,
   addFileCommands(registry, current, std::move(quit));
   addViewCommands(registry, current);
   (void)registry.add({"log", "&Log", {}, {}, [](const CommandContext& c) { c.ui.showLog(); }});
+  // The link window comes with the main window; without one there is nothing to show.
+  (void)registry.add({"linkManager", "Lin&k Manager...", {}, {}, [](const CommandContext&) {
+                        (void)openLinkWindow();
+                      }});
   addPendingCommands(registry);
   addMenus(registry);
   installHelpCommands(registry);

@@ -5,6 +5,7 @@
 #include "project/DynamicMenuStore.h"
 #include "project/requests/RequestContext.h"
 #include "ui/AnalyzerWindows.h"
+#include "ui/LinkWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/XtShell.h"
 
@@ -26,6 +27,7 @@ void installMainWindow(Application& app) {
     // Requests that ask, raise or show go through the window from now on.
     requestContext().window = window;
     loadStartupMenus(DynamicMenuStore::instance(), a.toolType(), a.appLog());
+    installLinkWindow(shell, requestContext());
     if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
     return true;
   });

@@ -63,7 +63,7 @@ TEST(Usage, HelpOnEveryProgramAndEverySpelling) {
                              "-changecase", "-diff",    "-grdiff",
                              "-krvdiff",    "-extract", "-vork",
                              "-nographics", "-post",    "-postpid",
-                             "-tooltype",   "-display", "-export"})
+                             "-tooltype",   "-display", "-export", "-links"})
     EXPECT_NE(r.out.find(" " + std::string(option)), std::string::npos) << option;
 }
 

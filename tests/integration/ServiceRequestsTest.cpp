@@ -184,7 +184,8 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"5131", "7 1 Demo", notRecognized},
       {"SEADDEXISTING", "a.ssy b 0 0", "2 \"No document b in the system\"\n"},
       {"5157", "a.ssy b 0", "2 \"No document b in the system\"\n"},
-      {"SECREATELINK", "", unsupported},
+      {"SECREATELINK", "", bad + "missing from endpoint\"\n"},
+      {"SEPRINTSYSTEM", "", unsupported},
       {"SEPOPUP", "", "0\n"},
       {"SEGETSUBSTRUCTURE", "0 2",
        "0 2 \"0 5 Controller " + d + "/controller.spr 0\" \"0 6 Compute " + d +

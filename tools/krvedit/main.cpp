@@ -32,6 +32,7 @@ enum : long {
   kSEUNLOAD = 4104,
   kSESHOWOBJECT = 4111,
   kSEGETENDPOINTS = 4119,
+  kSESHOWENDPOINTANCHOR = 4120,
   kSEISDIAGRAMDIRTY = 4122,
   kSEGETDIAGRAMINFO = 4123,
 };
@@ -211,6 +212,10 @@ bool KrvEdit::handleMessage(int number, int sender, std::string_view body) {
     case kSESHOW:
     case kSESHOWOBJECT:
       say("shown " + std::string(body));
+      return answer(BodyWriter());
+    case kSESHOWENDPOINTANCHOR:
+      if (!mine) return conn.errorReply(sender, number, "Unknown buffer id"), true;
+      say("anchor " + std::string(body));
       return answer(BodyWriter());
     case kSESAVE: {
       if (!mine) return conn.errorReply(sender, number, "Unknown buffer id"), true;

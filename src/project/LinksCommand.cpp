@@ -1,0 +1,44 @@
+#include "project/LinksCommand.h"
+
+#include "links/EndpointLineForm.h"
+#include "links/LinkFile.h"
+#include "project/CurrentSystem.h"
+
+namespace krv {
+
+namespace {
+
+std::string stored(const LinkEndpoint& e, const EndpointPaths& paths) {
+  LinkEndpoint s = e;
+  if (endpointInFile(e)) s.file = paths.stored(e.file);
+  return formatEndpoint(s);
+}
+
+}  // namespace
+
+int runLinksCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err) {
+  if (systemFile.empty()) {
+    err.print("-links: no system file given\n", kLogError);
+    return 0;
+  }
+  CurrentSystem& current = CurrentSystem::instance();
+  current.setLog(&err);
+  std::string reason;
+  if (!current.openSystem(systemFile, false, &reason)) {
+    err.print(reason + "\n", kLogError);
+    return 0;
+  }
+  if (!current.linkFileName().empty() && !current.linkFileLoaded()) return 0;
+  const EndpointPaths paths = endpointPaths(current.system());
+  for (const auto& l : current.links().links()) {
+    std::string line = stored(*l->from, paths) + '\t' + stored(*l->to, paths) + '\t' + l->name +
+                       '\t' + (l->suspect ? "1" : "0");
+    // A name over several lines would break the one line per link.
+    for (char& ch : line)
+      if (ch == '\n') ch = ' ';
+    out.writeLine(line);
+  }
+  return 2;
+}
+
+}  // namespace krv
