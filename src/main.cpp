@@ -11,6 +11,7 @@
 #include "project/CurrentSystem.h"
 #include "project/MainCommands.h"
 #include "project/ResaveCommand.h"
+#include "project/compare/CompareBatch.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/BufferRequests.h"
@@ -21,6 +22,7 @@
 #include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
+#include "ui/CompareWindow.h"
 #include "ui/MainWindowOpener.h"
 #include "ui/PrintDialog.h"
 #include "ui/XtBackend.h"
@@ -59,6 +61,7 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
+  krv::installCompareBatch(app);
   krv::installAnalyzerBatch(app);
   app.registerBatch(krv::BatchCommand::kPrint,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
@@ -89,7 +92,8 @@ int main(int argc, char** argv) {
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
   krv::installMainWindow(app);
+  krv::installCompareBatch(app, krv::compareWindowOpener());
 #endif
   int status = krv::KWApp::Start(argc, argv);
-  return krv::KWApp::exitCodeFor(status);
+  return app.exitCode(status);
 }

@@ -47,6 +47,7 @@ struct CommandLineResult {
   bool extract = false;
   bool resave = false;    // ours: open and save in the current format
   bool moveFile = false;  // ours: -mv OLD NEW, rename a document's file and its references
+  bool merge = false;     // ours: -merge BASE OURS THEIRS [-o OUT], files in options.fileList
   std::string moveFrom, moveTo;
   bool vork = false;
   std::string packArgument;
