@@ -41,6 +41,7 @@ class CompareWindow {
     Widget form =
         XtVaCreateManagedWidget("form", xmFormWidgetClass, shell_, XmNfractionBase, 100, nullptr);
     Widget close = button(form, "close", "Close");
+    XtAddCallback(close, XmNactivateCallback, closeCallback, this);
     Widget other = otherChanges(form, close, view);
     std::string leftTitle =
         cmd.originalFile.empty() ? files[0] : files[0] + " (against " + cmd.originalFile + ")";
@@ -50,6 +51,7 @@ class CompareWindow {
     label(form, "rightTitle", rightTitle, 50, 100);
     list(form, "left", view.left, leftLabel, other, 0, 50);
     list(form, "right", view.right, leftLabel, other, 50, 100);
+    XtVaSetValues(form, XmNinitialFocus, close, XmNdefaultButton, close, nullptr);
   }
 
   void show() { XtPopup(shell_, XtGrabNone); }
