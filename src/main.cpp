@@ -21,6 +21,7 @@
 #include "project/ResaveCommand.h"
 #include "project/ToolBatchCommands.h"
 #include "project/UnpackArchive.h"
+#include "project/compare/CompareBatch.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/MoveFileCommand.h"
 #include "project/requests/BufferRequests.h"
@@ -33,6 +34,7 @@
 #include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
+#include "ui/CompareWindow.h"
 #include "ui/MainWindowOpener.h"
 #include "ui/PrintDialog.h"
 #include "ui/XtBackend.h"
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runResaveCommand(cmd.systemFile, log, err);
                     });
+  krv::installCompareBatch(app);
   krv::installAnalyzerBatch(app);
   app.setArchiveOpener([](const std::string& archive, std::string* systemFile, std::string* err) {
     std::string directory;
@@ -166,7 +169,8 @@ int main(int argc, char** argv) {
 #ifdef KRV_HAVE_UI
   app.setGraphicsBackend(krv::makeXtBackend());
   krv::installMainWindow(app);
+  krv::installCompareBatch(app, krv::compareWindowOpener());
 #endif
   int status = krv::KWApp::Start(argc, argv);
-  return krv::KWApp::exitCodeFor(status);
+  return app.exitCode(status);
 }

@@ -90,6 +90,7 @@ int Application::runBatch(const CommandLineResult& cmd) {
   if (cmd.links) return runOne(BatchCommand::kLinks, "-links", cmd);
   if (cmd.moveFile) return runOne(BatchCommand::kMoveFile, "-mv", cmd);
   if (cmd.update && !graphics()) return runOne(BatchCommand::kUpdate, "-update", cmd);
+  if (cmd.merge) return runOne(BatchCommand::kMerge, "-merge", cmd);
   if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
     return runOne(BatchCommand::kCompare,
                   o.diff                 ? "-diff"
@@ -115,7 +116,7 @@ namespace {
 bool changesSystem(const CommandLineResult& cmd) {
   const CommandLineOptions& o = cmd.options;
   return o.rstate || o.idSector || o.changeCase || o.checkAndFixDiagrams || cmd.resave ||
-         cmd.moveFile || cmd.update || o.mergeTo || cmd.analyse || cmd.make;
+         cmd.moveFile || cmd.update || o.mergeTo || cmd.merge || cmd.analyse || cmd.make;
 }
 }  // namespace
 

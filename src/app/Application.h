@@ -31,6 +31,7 @@ enum class BatchCommand {
   kVork,
   kExport,
   kLinks,
+  kMerge,
 };
 
 class Application;
@@ -69,6 +70,11 @@ class Application : public GraphicsApplication {
   void addStopHook(StopHook hook) { stopHooks_.push_back(std::move(hook)); }
   void stopping() override;
 
+  // A batch command whose exit code says more than success or failure (a compare: 0 equal,
+  // 1 different, 2 trouble) gives it here; exitCode then returns it instead of the status's.
+  void setExitCode(int code) { exitCode_ = code; }
+  int exitCode(int status) const { return exitCode_ >= 0 ? exitCode_ : exitCodeFor(status); }
+
   const CommandLineResult& commandLine() const { return cmd_; }
   bool viewerMode() const { return cmd_.viewer; }
 
@@ -85,6 +91,7 @@ class Application : public GraphicsApplication {
 
   CommandLineResult cmd_;
   bool helpAsked_ = false;
+  int exitCode_ = -1;
   std::map<BatchCommand, BatchHandler> batch_;
   MainWindowOpener openMainWindow_;
   HeadlessServer headless_;

@@ -67,6 +67,18 @@ bool parseKrvdiff(ArgReader& r, CommandLineResult& res) {
   return true;
 }
 
+// -merge BASE OURS THEIRS [-o OUT]: the -o here names the result, not an options file.
+bool parseMerge(ArgReader& r, CommandLineResult& res) {
+  res.merge = true;
+  if (!takeFiles(r, 3, &res.options.fileList)) return false;
+  if (r.peekIs("-o")) {
+    r.next();
+    if (!r.hasValue()) return false;
+    res.mergeFile = r.next();
+  }
+  return true;
+}
+
 void parseExtract(ArgReader& r, CommandLineResult& res) {
   res.extract = true;
   while (r.hasValue()) {
@@ -275,6 +287,10 @@ const OptionSpec kOptions[] = {
      "F1 F2 [-mergeto F]",
      "textual system compare",
      [](const std::string&, ArgReader& r, R& res) { return parseKrvdiff(r, res); }},
+    {{"-merge"},
+     "BASE OURS THEIRS [-o OUT]",
+     "three-way merge of system files or link files",
+     [](const std::string&, ArgReader& r, R& res) { return parseMerge(r, res); }},
     {{"-extract"},
      "[-comment] [-keyword WORD]...",
      "print the comments, or the lines with a keyword, of the documents",

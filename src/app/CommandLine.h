@@ -48,6 +48,7 @@ struct CommandLineResult {
   bool resave = false;    // ours: open and save in the current format
   bool links = false;     // ours: list the links with their state
   bool moveFile = false;  // ours: -mv OLD NEW, rename a document's file and its references
+  bool merge = false;     // ours: -merge BASE OURS THEIRS [-o OUT], files in options.fileList
   std::string moveFrom, moveTo;
   bool exportSystem = false;  // -export FORMAT OUTDIR: export the system without a window
   std::string exportFormat, exportDirectory;
