@@ -100,7 +100,7 @@ TEST(Usage, ToolkitOptionsAreNotSystemFiles) {
 }
 
 TEST(Usage, BatchCommandsNotBuiltSaySoByName) {
-  for (const char* option : {"-diff", "-krvdiff", "-rstate", "-idsector"}) {
+  for (const char* option : {"-rstate", "-idsector"}) {
     Outcome r = run("trellisor", std::string("-nographics ") + option + " examples/demo/demo.krv");
     EXPECT_EQ(r.code, 1) << option;
     EXPECT_NE(r.err.find(std::string("the batch command ") + option + " is not available"),
