@@ -63,7 +63,8 @@ TEST(Usage, HelpOnEveryProgramAndEverySpelling) {
                              "-changecase", "-diff",    "-grdiff",
                              "-krvdiff",    "-extract", "-vork",
                              "-nographics", "-post",    "-postpid",
-                             "-tooltype",   "-display", "-export", "-links"})
+                             "-tooltype",   "-display", "-export",
+                             "-links"})
     EXPECT_NE(r.out.find(" " + std::string(option)), std::string::npos) << option;
 }
 
