@@ -24,7 +24,8 @@ void installMainWindow(Application& app) {
     window->realize();
     // Requests that ask, raise or show go through the window from now on.
     requestContext().window = window;
-    if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
+    window->setLoop(&a.loop());
+    if (!cmd.systemFile.empty()) window->openInSteps(cmd.systemFile);
     return true;
   });
 }
