@@ -113,13 +113,15 @@ class Probe {
     Window found = 0;
     if (!XQueryTree(display_, root_, &rootReturn, &parent, &children, &count)) return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
-      char* name = nullptr;
+      // The title may be set as compound text rather than a plain string; an ASCII title has
+      // the same bytes either way.
+      XTextProperty name{};
       XWindowAttributes a{};
-      if (XFetchName(display_, children[i], &name) && name &&
-          std::strncmp(name, "Trellisor", 9) == 0 &&
+      if (XGetWMName(display_, children[i], &name) && name.value && name.nitems >= 9 &&
+          std::strncmp(reinterpret_cast<const char*>(name.value), "Trellisor", 9) == 0 &&
           XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable)
         found = children[i];
-      if (name) XFree(name);
+      if (name.value) XFree(name.value);
     }
     if (children) XFree(children);
     return found;
