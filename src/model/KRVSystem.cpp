@@ -28,6 +28,16 @@ void KRVSystem::clear() {
   kept_.clear();
 }
 
+void KRVSystem::swapContents(Contents& other) {
+  std::swap(roots_, other.roots);
+  std::swap(selected_, other.selected);
+  std::swap(systemFileName_, other.systemFileName);
+  std::swap(drives_, other.drives);
+  std::swap(kept_, other.kept);
+  std::swap(sizeHint_, other.sizeHint);
+  std::swap(versionChanged_, other.versionChanged);
+}
+
 KRVNode* KRVSystem::rootOf(const KRVNode& node) const {
   const KRVNode* n = &node;
   while (n->parentNode()) n = n->parentNode();

@@ -38,6 +38,19 @@ class KRVSystem {
   // through here or removeRoot, so that the selection never points at a node that has left.
   std::unique_ptr<KRVNode> detachNode(KRVNode& node);
   void clear();
+  // What an open replaces: the forest with its selection, and what the file says besides the
+  // option sections. Swapped out whole, it is kept aside while another system is read, and can
+  // come back unchanged.
+  struct Contents {
+    std::vector<std::unique_ptr<KRVNode>> roots;
+    KRVNode* selected = nullptr;
+    std::string systemFileName;
+    std::vector<DriveMapping> drives;
+    std::map<std::string, std::vector<std::string>> kept;
+    size_t sizeHint = 0;
+    bool versionChanged = false;
+  };
+  void swapContents(Contents& other);
   void setRootDisplayFactory(RootDisplayFactory factory) { displays_ = std::move(factory); }
 
   // Every node of every root in preorder, roots in list order. Return false to skip children.

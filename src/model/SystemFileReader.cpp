@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -73,14 +74,23 @@ class Reader {
   Reader(KRVSystem& system, ReadMode mode, KWOutputStream& log)
       : system_(system), mode_(mode), log_(log) {}
   SystemReadStatus run(std::string_view text, std::string* messages);
-  void readSections(LineReader& lines, std::string_view line, bool have);
+  // Reads at most budget further lines; true once the text has ended or a fatal error stopped
+  // the read.
+  bool readLines(LineReader& lines, size_t budget);
   bool readHeader(LineReader& lines, std::string* messages, bool* reported);
+  // After the last line: the status of the whole read, with the version reports.
+  SystemReadStatus finishRead(bool reported);
+  // The lines of [DIAGRAMS] read so far.
+  size_t treeLines() const { return treeLines_; }
 
  private:
-  bool skipSection(LineReader& lines, std::string_view* line);
-  bool readOptions(const SectionInfo& info, LineReader& lines, std::string_view* line);
-  bool readDrives(LineReader& lines, std::string_view* line);
-  bool readTree(LineReader& lines, std::string_view* line, bool documents);
+  // What the lines of the section being read are.
+  enum class In { kNothing, kSkipped, kTree, kDocuments, kDrives, kOptions };
+  void beginSection(std::string_view line);
+  void sectionLine(std::string_view line);
+  void optionLine(std::string_view line);
+  void driveLine(std::string_view line);
+  void beginTree(bool documents);
   bool treeLine(std::string_view line);
   void documentLine(std::string_view line);
   bool fileLine(TokenScanner& s, KRVNode& node);
@@ -101,6 +111,10 @@ class Reader {
   bool version30_ = false;
   bool hasTimeStamps_ = true;
   bool fatal_ = false;
+  In in_ = In::kNothing;
+  SectionHandler* handler_ = nullptr;         // of the option section being read
+  std::vector<std::string>* kept_ = nullptr;  // its lines, when no handler owns it
+  size_t treeLines_ = 0;
   std::array<int, 16> seen_{};
   KRVNode* last_ = nullptr;
   int lastDepth_ = 0;
@@ -158,9 +172,11 @@ SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
   if (!readHeader(lines, messages, &reported)) {
     return SystemReadStatus::kNoHeader;
   }
-  std::string_view line;
-  bool have = lines.next(&line);
-  readSections(lines, line, have);
+  (void)readLines(lines, SIZE_MAX);
+  return finishRead(reported);
+}
+
+SystemReadStatus Reader::finishRead(bool reported) {
   if (fatal_) {
     return SystemReadStatus::kTreeError;
   }
@@ -168,93 +184,106 @@ SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
   return reported ? SystemReadStatus::kVersionReport : SystemReadStatus::kRead;
 }
 
-void Reader::readSections(LineReader& lines, std::string_view line, bool have) {
-  while (have && !fatal_) {
-    if (line[0] != '[') {  // a stray line outside any section
-      have = lines.next(&line);
-      continue;
-    }
-    const SectionInfo* info = findSection(line);
-    if (!info || (mode_.optionsOnly && !info->inOptionsFile)) {
-      if (!info)
-        reportMessage(log_, kLogWarning, 2300,
-                      formatMessage(2300, "Ignoring unrecognized section: %1\n", {line}));
-      have = skipSection(lines, &line);
-      continue;
-    }
-    size_t index = static_cast<size_t>(info - systemFileSections().data());
-    if (++seen_[index] > 1)
-      reportMessage(log_, kLogWarning, info->repeatNumber,
-                    info->repeatNumber ? formatMessage(info->repeatNumber, info->repeatText)
-                                       : std::string(info->repeatText));
-    switch (info->kind) {
-      case SectionKind::kTree:
-        have = readTree(lines, &line, false);
-        break;
-      case SectionKind::kDocuments:
-        have = readTree(lines, &line, true);
-        break;
-      case SectionKind::kDrives:
-        have = mode_.isMain ? readDrives(lines, &line) : skipSection(lines, &line);
-        break;
-      case SectionKind::kOptions:
-        have = readOptions(*info, lines, &line);
-        break;
+bool Reader::readLines(LineReader& lines, size_t budget) {
+  std::string_view line;
+  for (size_t n = 0; n < budget; ++n) {
+    if (fatal_ || !lines.next(&line)) return true;
+    if (line[0] == '[')
+      beginSection(line);
+    else
+      sectionLine(line);
+  }
+  return fatal_;
+}
+
+void Reader::sectionLine(std::string_view line) {
+  switch (in_) {
+    case In::kNothing:  // a stray line outside any section
+    case In::kSkipped:
+      return;
+    case In::kTree:
+      ++treeLines_;
+      if (!treeLine(line)) fatal_ = true;
+      return;
+    case In::kDocuments:
+      ++treeLines_;
+      return documentLine(line);
+    case In::kDrives:
+      return driveLine(line);
+    case In::kOptions:
+      return optionLine(line);
+  }
+}
+
+void Reader::beginSection(std::string_view line) {
+  in_ = In::kSkipped;
+  const SectionInfo* info = findSection(line);
+  if (!info || (mode_.optionsOnly && !info->inOptionsFile)) {
+    if (!info)
+      reportMessage(log_, kLogWarning, 2300,
+                    formatMessage(2300, "Ignoring unrecognized section: %1\n", {line}));
+    return;
+  }
+  size_t index = static_cast<size_t>(info - systemFileSections().data());
+  if (++seen_[index] > 1)
+    reportMessage(log_, kLogWarning, info->repeatNumber,
+                  info->repeatNumber ? formatMessage(info->repeatNumber, info->repeatText)
+                                     : std::string(info->repeatText));
+  switch (info->kind) {
+    case SectionKind::kTree:
+      beginTree(false);
+      in_ = In::kTree;
+      break;
+    case SectionKind::kDocuments:
+      beginTree(true);
+      in_ = In::kDocuments;
+      break;
+    case SectionKind::kDrives:
+      if (mode_.isMain) in_ = In::kDrives;
+      break;
+    case SectionKind::kOptions: {
+      std::string name(info->name);
+      handler_ = system_.sectionHandler(name);
+      kept_ = handler_ ? nullptr : &system_.keptSections()[name];
+      in_ = In::kOptions;
+      break;
     }
   }
 }
 
-bool Reader::skipSection(LineReader& lines, std::string_view* line) {
-  while (lines.next(line))
-    if ((*line)[0] == '[') return true;
-  return false;
-}
-
-bool Reader::readOptions(const SectionInfo& info, LineReader& lines, std::string_view* line) {
-  std::string name(info.name);
-  SectionHandler* handler = system_.sectionHandler(name);
-  std::vector<std::string>* kept = handler ? nullptr : &system_.keptSections()[name];
-  while (lines.next(line)) {
-    std::string_view l = *line;
-    if (l[0] == '[') return true;
-    size_t eq = l.find('=');
-    if (eq == std::string_view::npos) {
-      reportMessage(log_, kLogWarning, 0, substituteArgs("Malformed option line\n\"%1\"\n", {l}));
-      continue;
-    }
-    if (kept) {
-      kept->emplace_back(l);
-      continue;
-    }
-    std::string_view key = trimView(l.substr(0, eq));
-    std::string_view value = unquoteValue(trimView(l.substr(eq + 1)), &scratch_);
-    handler->readLine(key, value, log_);
+void Reader::optionLine(std::string_view l) {
+  size_t eq = l.find('=');
+  if (eq == std::string_view::npos) {
+    reportMessage(log_, kLogWarning, 0, substituteArgs("Malformed option line\n\"%1\"\n", {l}));
+    return;
   }
-  return false;
-}
-
-bool Reader::readDrives(LineReader& lines, std::string_view* line) {
-  while (lines.next(line)) {
-    if ((*line)[0] == '[') return true;
-    TokenScanner s(*line);
-    DriveMapping m;
-    bool ok = s.nextString(&m.drive) && s.nextString(&m.path) && s.atEnd();
-    if (!ok) {
-      std::string reason =
-          substituteArgs("The line \"%1\" is not a drive followed by a path", {*line});
-      reportMessage(log_, kLogError, 2299,
-                    formatMessage(2299,
-                                  "when parsing [DRIVES] section\n%1\nUse the PC Drives dialog "
-                                  "to correct the problem.\n\n",
-                                  {reason}));
-      continue;
-    }
-    system_.drives().push_back(std::move(m));
+  if (kept_) {
+    kept_->emplace_back(l);
+    return;
   }
-  return false;
+  std::string_view key = trimView(l.substr(0, eq));
+  std::string_view value = unquoteValue(trimView(l.substr(eq + 1)), &scratch_);
+  handler_->readLine(key, value, log_);
 }
 
-bool Reader::readTree(LineReader& lines, std::string_view* line, bool documents) {
+void Reader::driveLine(std::string_view line) {
+  TokenScanner s(line);
+  DriveMapping m;
+  bool ok = s.nextString(&m.drive) && s.nextString(&m.path) && s.atEnd();
+  if (!ok) {
+    std::string reason =
+        substituteArgs("The line \"%1\" is not a drive followed by a path", {line});
+    reportMessage(log_, kLogError, 2299,
+                  formatMessage(2299,
+                                "when parsing [DRIVES] section\n%1\nUse the PC Drives dialog "
+                                "to correct the problem.\n\n",
+                                {reason}));
+    return;
+  }
+  system_.drives().push_back(std::move(m));
+}
+
+void Reader::beginTree(bool documents) {
   sectionRoot_ = nullptr;
   std::string base = system_.pathBase();
   if (bases_.empty() || bases_.back() != base) bases_.push_back(std::move(base));
@@ -266,16 +295,6 @@ bool Reader::readTree(LineReader& lines, std::string_view* line, bool documents)
     last_ = sectionRoot_;
     lastDepth_ = 0;
   }
-  while (lines.next(line)) {
-    if ((*line)[0] == '[') return true;
-    if (documents) {
-      documentLine(*line);
-    } else if (!treeLine(*line)) {
-      fatal_ = true;
-      return false;
-    }
-  }
-  return false;
 }
 
 // A version 3.0 document line: index, type, name, file, and a further integer.
@@ -567,6 +586,73 @@ SystemReadStatus readSystemFile(std::string_view text, KRVSystem& system, bool i
   return reader.run(text, messages);
 }
 
+struct SystemFileReading::State {
+  State(KRVSystem& system, KWOutputStream& log, std::string_view text)
+      : reader(system, ReadMode{}, log), lines(text) {}
+  Reader reader;
+  LineReader lines;
+};
+
+SystemFileReading::SystemFileReading(std::string_view text, KRVSystem& system, KWOutputStream& log)
+    : state_(std::make_unique<State>(system, log, text)) {
+  system.setSizeHint(text.size());
+}
+
+SystemFileReading::~SystemFileReading() = default;
+
+bool SystemFileReading::start() {
+  if (state_->reader.readHeader(state_->lines, &messages_, &reported_)) return true;
+  status_ = SystemReadStatus::kNoHeader;
+  done_ = true;
+  return false;
+}
+
+bool SystemFileReading::readSome(size_t lines) {
+  if (done_) return true;
+  if (!state_->reader.readLines(state_->lines, lines)) return false;
+  status_ = state_->reader.finishRead(reported_);
+  done_ = true;
+  return true;
+}
+
+size_t SystemFileReading::documentsRead() const { return state_->reader.treeLines(); }
+
+void readSectionAhead(std::string_view text, std::string_view section, SectionHandler& handler) {
+  size_t at = 0;
+  // The section header alone on its line (blanks around it allowed).
+  while ((at = text.find(section, at)) != std::string_view::npos) {
+    size_t lineStart = text.rfind('\n', at);
+    lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+    if (trimView(text.substr(lineStart, at - lineStart)).empty()) break;
+    at += section.size();
+  }
+  if (at == std::string_view::npos) return;
+  size_t next = text.find('\n', at);
+  LineReader lines(next == std::string_view::npos ? std::string_view() : text.substr(next + 1));
+  std::string scratch;
+  std::string_view line;
+  while (lines.next(&line) && line[0] != '[') {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    handler.readLine(trimView(line.substr(0, eq)),
+                     unquoteValue(trimView(line.substr(eq + 1)), &scratch), nullOutputStream());
+  }
+}
+
+size_t countDocumentLines(std::string_view text) {
+  size_t count = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (p < end && *p >= '0' && *p <= '9') ++count;
+    const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+    if (!nl) break;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  return count;
+}
+
 bool hasSystemFileHeader(std::string_view text, std::string* messages) {
   KRVSystem scratch;
   Reader reader(scratch, ReadMode{false, false, false, false}, nullOutputStream());
@@ -594,9 +680,7 @@ void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream
   ReadMode mode{true, false, false, true};
   Reader reader(system, mode, log);
   LineReader lines(text);
-  std::string_view line;
-  bool have = lines.next(&line);
-  reader.readSections(lines, line, have);
+  (void)reader.readLines(lines, SIZE_MAX);
 }
 
 bool importOptionsFile(const std::string& path, KRVSystem& system, KWOutputStream& log,

@@ -13,6 +13,7 @@
 //   L 38 name path 0 S - ""  group reference: attaches a group file to the next node
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,44 @@ enum class SystemReadStatus {
 [[nodiscard]] SystemReadStatus readSystemFile(std::string_view text, KRVSystem& system,
                                               bool isMainSystem, KWOutputStream& log,
                                               std::string* messages);
+
+// Reads a system file as the main system a slice at a time, so that a window can show the rows
+// read so far and serve its events in between; what it reads is what readSystemFile reads. The
+// text must outlive the reading.
+class SystemFileReading {
+ public:
+  SystemFileReading(std::string_view text, KRVSystem& system, KWOutputStream& log);
+  ~SystemFileReading();
+  SystemFileReading(const SystemFileReading&) = delete;
+  SystemFileReading& operator=(const SystemFileReading&) = delete;
+
+  // Reads up to the header; false (status() kNoHeader, the reason in messages()) without one.
+  [[nodiscard]] bool start();
+  // Reads at most lines further lines; true once the text is read and the read finished (group
+  // files, links), when status() tells how it ended.
+  [[nodiscard]] bool readSome(size_t lines);
+  SystemReadStatus status() const { return status_; }
+  // Texts 2284, 2286 and 2287, as readSystemFile appends them.
+  const std::string& messages() const { return messages_; }
+  // The lines of the document tree read so far.
+  size_t documentsRead() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::string messages_;
+  SystemReadStatus status_ = SystemReadStatus::kRead;
+  bool reported_ = false;
+  bool done_ = false;
+};
+
+// How many lines of text begin with a number: the document lines of a system file, counted
+// without reading them, to measure an open's progress against.
+size_t countDocumentLines(std::string_view text);
+
+// Hands the lines of section (its first occurrence) to handler, silently, before the file is
+// read: what the rows look like may depend on a section that comes after the tree.
+void readSectionAhead(std::string_view text, std::string_view section, SectionHandler& handler);
 
 // Whether text has the header a system file starts with (anything before it is skipped); when
 // not, the reason (2284) is appended to *messages. Reads nothing else.

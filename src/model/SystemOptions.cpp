@@ -28,6 +28,19 @@ std::string SystemOptions::analyzerCommands() const {
   return out;
 }
 
+void SystemOptions::copyValuesFrom(const SystemOptions& other) {
+  view = other.view;
+  analyze = other.analyze;
+  h2sdl = other.h2sdl;
+  cpp2sdl = other.cpp2sdl;
+  stateMatrix = other.stateMatrix;
+  index = other.index;
+  make = other.make;
+  packages = other.packages;
+  print = other.print;
+  directories = other.directories;
+}
+
 void SystemOptions::reset() {
   for (KRVOptions* r : records()) {
     r->SetDefaults();

@@ -37,6 +37,8 @@ class SystemOptions {
   SystemOptions(const SystemOptions&) = delete;
   SystemOptions& operator=(const SystemOptions&) = delete;
 
+  // Takes every record's values from other; the records stay this system's section handlers.
+  void copyValuesFrom(const SystemOptions& other);
   // Built-in defaults first, then the user's preferences, as for a new or freshly opened system.
   void reset();
   // Makes every record the handler of its section in system, and the directory record the

@@ -15,6 +15,7 @@
 #include "project/DocumentCheck.h"
 #include "project/HeadlessUserInterface.h"
 #include "project/QuestionDriver.h"
+#include "project/editing/EditHistory.h"
 
 namespace krv {
 
@@ -39,8 +40,6 @@ CurrentSystem::CurrentSystem()
                                options_->h2sdl, [this] { retiredImportRead_ = true; }));
   linksSection_ = installLinksSection(*system_, *links_);
 }
-
-CurrentSystem::~CurrentSystem() = default;
 
 CurrentSystem& CurrentSystem::instance() {
   static CurrentSystem current;
@@ -96,32 +95,34 @@ void CurrentSystem::replaced() {
   for (auto& [id, listener] : replacedListeners_) listener();
 }
 
-bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::string* err,
-                               std::string* reports) {
-  const std::string full = absolutePath(path);
+bool CurrentSystem::readForOpen(const std::string& full, bool interactive, std::string* text,
+                                std::string* err) {
   log().print(substituteArgs(texts::kOpeningSystem, {full}));
   // The status line follows the open step by step and ends with its outcome, so that it never
   // shows a step that is over.
   showStatus(substituteArgs(texts::kStatusOpening, {full}));
   // The file is read and its header looked at before the open system is let go of: a mistyped
   // path or a file of another kind leaves the user's system as it was.
-  std::string text, messages;
-  if (!readWholeFile(full, &text, &messages) || !hasSystemFileHeader(text, &messages)) {
-    // Ended as a line: a reason left pending in the log would never reach it.
-    log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
-    showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
-    *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
-                       : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
-    return false;
-  }
+  std::string messages;
+  if (readWholeFile(full, text, &messages) && hasSystemFileHeader(*text, &messages)) return true;
+  // Ended as a line: a reason left pending in the log would never reach it.
+  log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
+  showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
+  *err = interactive ? substituteArgs(texts::kOpenFailed, {full})
+                     : substituteArgs(texts::kLoadFailedForRequester, {full, messages});
+  return false;
+}
+
+void CurrentSystem::startReading(const std::string& full) {
   resetContents();
   options_->directories.BaseDirectory = directoryOf(full);
   system_->setSystemFileName(full);
   forgetStaleTemporaries(full);
+}
 
-  // What the user's own settings give, before the file has its say.
-  const H2SDLOptions importBefore = options_->h2sdl;
-  const SystemReadStatus status = readSystemFile(text, *system_, true, log(), &messages);
+bool CurrentSystem::readEnded(SystemReadStatus status, const std::string& messages,
+                              const std::string& full, bool interactive, std::string* err,
+                              std::string* reports) {
   if (status == SystemReadStatus::kNoHeader) {
     log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
     resetContents();
@@ -136,17 +137,21 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
   if (versionReport && !reports) log().print(messages);
   linksSection_->markEndpointDocuments();
   applyWindowState();
+  return true;
+}
 
-  (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
-  replaced();
-  if (!links_->path().empty()) {
-    const std::string linkFile = links_->path();
-    log().print(substituteArgs(texts::kProcessingLinkFile, {linkFile}) + "\n");
-    std::string linkErr;
-    linkFileLoaded_ =
-        openLinkFile(linkFile, false, *links_, endpointPaths(*system_), log(), status_, &linkErr);
-    if (!linkFileLoaded_) log().print(linkErr + "\n");
-  }
+void CurrentSystem::loadLinkFile() {
+  if (links_->path().empty()) return;
+  const std::string linkFile = links_->path();
+  log().print(substituteArgs(texts::kProcessingLinkFile, {linkFile}) + "\n");
+  std::string linkErr;
+  linkFileLoaded_ =
+      openLinkFile(linkFile, false, *links_, endpointPaths(*system_), log(), status_, &linkErr);
+  if (!linkFileLoaded_) log().print(linkErr + "\n");
+}
+
+void CurrentSystem::completeOpen(const std::string& full, bool interactive,
+                                 const H2SDLOptions& importBefore) {
   // Only settings the file changes are worth the warning. Every save writes the section's keys
   // that have no preference or all of them (Trellisor*AllPreferences), so a system saved here
   // holds the keys at the values the user's settings give, and would warn at every open.
@@ -156,6 +161,22 @@ bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::s
                          : substituteArgs(texts::kStatusOpenDone, {full}));
   // Requests of other tools and batch runs are not the user's choices.
   if (interactive) rememberSystemFile(full);
+}
+
+bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::string* err,
+                               std::string* reports) {
+  const std::string full = absolutePath(path);
+  std::string text, messages;
+  if (!readForOpen(full, interactive, &text, err)) return false;
+  startReading(full);
+  // What the user's own settings give, before the file has its say.
+  const H2SDLOptions importBefore = options_->h2sdl;
+  const SystemReadStatus status = readSystemFile(text, *system_, true, log(), &messages);
+  if (!readEnded(status, messages, full, interactive, err, reports)) return false;
+  (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
+  replaced();
+  loadLinkFile();
+  completeOpen(full, interactive, importBefore);
   return true;
 }
 
@@ -177,6 +198,122 @@ void CurrentSystem::linksChanged() {
   linkFileLoaded_ = true;
   setModified(true);  // the system file is to name its new link file
 }
+
+// What an open in steps keeps of the system it replaces, to bring it back when cancelled.
+struct CurrentSystem::Kept {
+  KRVSystem::Contents contents;
+  SystemOptions options;
+  PackOptions pack;
+  LinkModel links;
+  EditHistory edits;
+  bool modified = false;
+  bool viewChangesOnly = false;
+  ViewOptions viewBaseline;
+  bool linkFileModified = false;
+  bool linkFileLoaded = false;
+  bool retiredImportRead = false;
+  std::vector<std::string> keptBack;
+};
+
+struct CurrentSystem::Opening {
+  std::string path;
+  std::string text;  // the reading's view into it stays valid: the string is not touched again
+  std::unique_ptr<SystemFileReading> reading;
+  H2SDLOptions importBefore;
+  size_t total = 0;
+  Kept kept;
+};
+
+void CurrentSystem::keepAside(Kept& kept) {
+  system_->swapContents(kept.contents);
+  kept.options.copyValuesFrom(*options_);
+  kept.pack = pack_;
+  std::swap(kept.links, *links_);
+  std::swap(kept.edits, edits_);
+  kept.modified = modified_;
+  kept.viewChangesOnly = viewChangesOnly_;
+  kept.viewBaseline = viewBaseline_;
+  kept.linkFileModified = linkFileModified_;
+  kept.linkFileLoaded = linkFileLoaded_;
+  kept.retiredImportRead = retiredImportRead_;
+  std::swap(kept.keptBack, keptBack_);
+}
+
+void CurrentSystem::bringBack(Kept& kept) {
+  system_->clear();
+  links_->clear();
+  edits_.clear();
+  system_->swapContents(kept.contents);
+  options_->copyValuesFrom(kept.options);
+  pack_ = kept.pack;
+  std::swap(kept.links, *links_);
+  std::swap(kept.edits, edits_);
+  modified_ = kept.modified;
+  viewChangesOnly_ = kept.viewChangesOnly;
+  viewBaseline_ = kept.viewBaseline;
+  linkFileModified_ = kept.linkFileModified;
+  linkFileLoaded_ = kept.linkFileLoaded;
+  retiredImportRead_ = kept.retiredImportRead;
+  std::swap(kept.keptBack, keptBack_);
+}
+
+bool CurrentSystem::beginOpen(const std::string& path, std::string* err) {
+  auto opening = std::make_unique<Opening>();
+  opening->path = absolutePath(path);
+  if (!readForOpen(opening->path, true, &opening->text, err)) return false;
+  opening->total = countDocumentLines(opening->text);
+  keepAside(opening->kept);
+  startReading(opening->path);
+  opening->importBefore = options_->h2sdl;
+  // The rows are made while the tree is read, and the view options that shape them come after
+  // the tree in the file.
+  const std::string viewSection(options_->view.sectionName());
+  if (SectionHandler* view = system_->sectionHandler(viewSection))
+    readSectionAhead(opening->text, viewSection, *view);
+  opening->reading = std::make_unique<SystemFileReading>(opening->text, *system_, log());
+  (void)opening->reading->start();  // the header was found above
+  opening_ = std::move(opening);
+  return true;
+}
+
+CurrentSystem::ReadProgress CurrentSystem::readSome(size_t lines, std::string* err,
+                                                    std::string* reports) {
+  if (!opening_) return ReadProgress::kFailed;
+  SystemFileReading& reading = *opening_->reading;
+  if (!reading.readSome(lines)) return ReadProgress::kMore;
+  if (readEnded(reading.status(), reading.messages(), opening_->path, true, err, reports)) {
+    replaced();
+    return ReadProgress::kRead;
+  }
+  // A file that has its header reads to its end, so this is not expected; the system it
+  // replaced is gone as in an open at once.
+  opening_.reset();
+  return ReadProgress::kFailed;
+}
+
+void CurrentSystem::endOpen() {
+  if (!opening_) return;
+  std::unique_ptr<Opening> opening = std::move(opening_);
+  loadLinkFile();
+  completeOpen(opening->path, true, opening->importBefore);
+}
+
+void CurrentSystem::cancelOpen() {
+  if (!opening_) return;
+  std::unique_ptr<Opening> opening = std::move(opening_);
+  opening->reading.reset();
+  bringBack(opening->kept);
+  log().print(texts::kOpenCancelled);
+  replaced();
+}
+
+size_t CurrentSystem::documentsRead() const {
+  return opening_ ? opening_->reading->documentsRead() : 0;
+}
+
+size_t CurrentSystem::documentsTotal() const { return opening_ ? opening_->total : 0; }
+
+CurrentSystem::~CurrentSystem() = default;
 
 SaveResult CurrentSystem::saveTo(const std::string& path, UserInterface& ui, std::string* err) {
   const std::string directory = directoryOf(path);

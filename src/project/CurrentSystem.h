@@ -14,6 +14,7 @@
 #include "links/LinksSection.h"
 #include "model/Bookmarks.h"
 #include "model/KRVSystem.h"
+#include "model/SystemFileReader.h"
 #include "model/SystemOptions.h"
 #include "options/OptionRecords.h"
 #include "project/ChangeGuard.h"
@@ -66,6 +67,8 @@ class CurrentSystem {
   void setStatus(KWOutputStream* status) { status_ = status; }
   void setHasDisplay(bool hasDisplay) { hasDisplay_ = hasDisplay; }
   void setWindowHooks(WindowStateHooks* hooks) { windowHooks_ = hooks; }
+  // Where the operations write their log (a silent stream when none was set).
+  KWOutputStream& log();
 
   // Empties the forest, resets the option records to their defaults and then the preferences,
   // forgets the file name, the link file and the modified state.
@@ -84,6 +87,21 @@ class CurrentSystem {
   // *reports (shown to the user, then the open goes on) when given, else to the log.
   [[nodiscard]] bool openSystem(const std::string& path, bool interactive, std::string* err,
                                 std::string* reports = nullptr);
+
+  // The open of the window, in steps between which the window serves its events. beginOpen
+  // reads the file, keeps the open system aside and starts on an empty one under the new name;
+  // readSome reads the next lines of the tree into it; once read, the window shows the tree,
+  // checks the documents (DocumentChecks) and calls endOpen. cancelOpen, at any point before
+  // endOpen, brings the system kept aside back as it was. Failures are worded as openSystem's.
+  [[nodiscard]] bool beginOpen(const std::string& path, std::string* err);
+  enum class ReadProgress { kMore, kRead, kFailed };
+  [[nodiscard]] ReadProgress readSome(size_t lines, std::string* err, std::string* reports);
+  void endOpen();
+  void cancelOpen();
+  bool opening() const { return opening_ != nullptr; }
+  // The lines of the tree read so far, and how many there are (counted when the file was read).
+  size_t documentsRead() const;
+  size_t documentsTotal() const;
 
   // Saves to systemFileName(), or to path for Save As; the questions (overwrite, create the
   // directory) are asked through ui.
@@ -168,8 +186,22 @@ class CurrentSystem {
   int linkFileSaves_ = 0;
   bool linkFileLoaded_ = false;
 
-  KWOutputStream& log();
+  struct Kept;
+  struct Opening;
+  std::unique_ptr<Opening> opening_;
+
   void showStatus(std::string_view text);
+  // The steps that the open at once and the open in steps share.
+  [[nodiscard]] bool readForOpen(const std::string& full, bool interactive, std::string* text,
+                                 std::string* err);
+  void startReading(const std::string& full);
+  [[nodiscard]] bool readEnded(SystemReadStatus status, const std::string& messages,
+                               const std::string& full, bool interactive, std::string* err,
+                               std::string* reports);
+  void loadLinkFile();
+  void completeOpen(const std::string& full, bool interactive, const H2SDLOptions& importBefore);
+  void keepAside(Kept& kept);
+  void bringBack(Kept& kept);
   void resetContents();
   void resetOptions();
   void forgetStaleTemporaries(const std::string& path);

@@ -17,6 +17,7 @@
 #include "model/NodeFactory.h"
 #include "model/SystemPaths.h"
 #include "project/SystemTexts.h"
+#include "project/TreeRows.h"
 
 namespace krv {
 
@@ -75,7 +76,8 @@ struct FailureKind {
 
 class Checker {
  public:
-  Checker(KRVSystem& system, KWOutputStream& log) : system_(system), log_(log) {}
+  Checker(KRVSystem& system, KWOutputStream& log, const ViewOptions* view = nullptr)
+      : system_(system), log_(log), view_(view) {}
 
   void check(OFileNode& node) {
     std::string path = expandDollarPath(node.fileName());
@@ -156,6 +158,11 @@ class Checker {
     for (KRVNode* page : old) (void)system_.detachNode(*page);
     for (auto it = pages.rbegin(); it != pages.rend(); ++it) {
       std::unique_ptr<KWTreeNode> page = NodeFactory::page(it->name);
+      // Rows shown already: the page row follows the view options from the start.
+      if (view_) {
+        auto* row = static_cast<KRVNode*>(page.get());
+        row->setViewHidden(!shownByViewOptions(*row, *view_));
+      }
       (void)node.insert(page, KWTreeNode::kFirstChild);
     }
     result_.pagesChanged = true;
@@ -174,23 +181,56 @@ class Checker {
 
   KRVSystem& system_;
   KWOutputStream& log_;
+  const ViewOptions* view_;
   DocumentCheckResult result_;
   std::vector<std::string> reports_;
   FailureKind accessFailures_;
   FailureKind versionFailures_;
 };
 
-}  // namespace
-
-DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
-  Checker checker(system, log);
+std::vector<OFileNode*> documentsOf(KRVSystem& system) {
   std::vector<OFileNode*> documents;
   system.walk([&](KRVNode& node) {
     if (node.isFileNode()) documents.push_back(static_cast<OFileNode*>(&node));
     return true;
   });
-  for (OFileNode* node : documents) checker.check(*node);
+  return documents;
+}
+
+}  // namespace
+
+DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log) {
+  Checker checker(system, log);
+  for (OFileNode* node : documentsOf(system)) checker.check(*node);
   return checker.finish();
+}
+
+struct DocumentChecks::State {
+  State(KRVSystem& system, KWOutputStream& log, const ViewOptions& view)
+      : checker(system, log, &view) {}
+  Checker checker;
+};
+
+DocumentChecks::DocumentChecks(KRVSystem& system, KWOutputStream& log, const ViewOptions& view)
+    : state_(std::make_unique<State>(system, log, view)), documents_(documentsOf(system)) {}
+
+DocumentChecks::~DocumentChecks() = default;
+
+bool DocumentChecks::checkUntil(std::chrono::steady_clock::time_point deadline,
+                                const std::function<void(OFileNode&)>& changed) {
+  if (finished_) return true;
+  while (next_ < documents_.size()) {
+    OFileNode& node = *documents_[next_++];
+    const bool hadError = node.hasFileError();
+    const std::string before = hadError ? node.fileError() : std::string();
+    state_->checker.check(node);
+    if (changed && (node.hasFileError() != hadError || (hadError && node.fileError() != before)))
+      changed(node);
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+  result_ = state_->checker.finish();
+  finished_ = true;
+  return true;
 }
 
 }  // namespace krv

@@ -3,8 +3,14 @@
 // the page nodes of paged documents rebuilt from the file's page order.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "app/OutputStreams.h"
 #include "model/KRVSystem.h"
+#include "options/ViewOptions.h"
 
 namespace krv {
 
@@ -18,5 +24,34 @@ struct DocumentCheckResult {
 // reported, with the note that further ones are suppressed when there are more; every failure
 // marks its node.
 DocumentCheckResult checkDocuments(KRVSystem& system, KWOutputStream& log);
+
+// The same checks a slice at a time, for a window that shows the tree first and serves its
+// events between the slices. The documents are those of the forest when it is constructed; the
+// forest must keep them until the checks finish.
+class DocumentChecks {
+ public:
+  // The page rows the checks add are shown or hidden by view.
+  DocumentChecks(KRVSystem& system, KWOutputStream& log, const ViewOptions& view);
+  ~DocumentChecks();
+  DocumentChecks(const DocumentChecks&) = delete;
+  DocumentChecks& operator=(const DocumentChecks&) = delete;
+
+  // Checks documents until deadline has passed (at least one), telling changed of each whose
+  // file error the check set, changed or cleared; true once every document is checked and the
+  // reports are written.
+  [[nodiscard]] bool checkUntil(std::chrono::steady_clock::time_point deadline,
+                                const std::function<void(OFileNode&)>& changed);
+  size_t total() const { return documents_.size(); }
+  size_t done() const { return next_; }
+  const DocumentCheckResult& result() const { return result_; }
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  std::vector<OFileNode*> documents_;
+  size_t next_ = 0;
+  bool finished_ = false;
+  DocumentCheckResult result_;
+};
 
 }  // namespace krv

@@ -95,7 +95,11 @@ bool QuestionDriver::newSystem() {
 bool QuestionDriver::open() {
   if (!settleUnsaved(QuestionId::kSaveBeforeOpen)) return false;
   auto path = ui_.askFileName("Open System File", startDirectory(), "*.krv");
-  return path && openPath(*path);
+  return path && openForUser(*path);
+}
+
+bool QuestionDriver::openForUser(const std::string& path) {
+  return ui_.startOpen(path) || openPath(path);
 }
 
 bool QuestionDriver::openPath(const std::string& chosen) {

@@ -37,6 +37,8 @@ class QuestionDriver {
   bool open();
   // Opens path without the question about unsaved changes; errors and version reports are shown.
   bool openPath(const std::string& path);
+  // Opens path as the user's choice: in steps where the interface offers them, else at once.
+  bool openForUser(const std::string& path);
   // Save; an untitled system goes through Save As.
   bool save();
   bool saveAs();

@@ -57,7 +57,8 @@ void installRecentSystems(CommandRegistry& registry, CurrentSystem& current) {
                 if (n > paths.size()) return;
                 std::string path = paths[n - 1];  // the open below changes the history
                 QuestionDriver driver(current, context.ui);
-                if (driver.settleUnsaved(QuestionId::kSaveBeforeOpen)) (void)driver.openPath(path);
+                if (driver.settleUnsaved(QuestionId::kSaveBeforeOpen))
+                  (void)driver.openForUser(path);
               }};
     c.touches = Touches::kSystem;
     c.sensitive = [&current, n](const CommandContext&) { return n <= entries(current).size(); };

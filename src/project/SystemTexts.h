@@ -15,6 +15,10 @@ inline constexpr std::string_view kH2SDLWarning =
 inline constexpr std::string_view kStatusOpening = "Opening %1...";
 inline constexpr std::string_view kStatusOpenDone = "Open %1 done";
 inline constexpr std::string_view kStatusOpenFailed = "Could not read system file %1";
+inline constexpr std::string_view kStatusOpeningProgress = "Opening: %1 of %2 documents";
+inline constexpr std::string_view kStatusChecking = "Checking: %1 of %2 documents";
+inline constexpr std::string_view kStatusOpenCancelled = "Open cancelled";
+inline constexpr std::string_view kOpenCancelled = "+ Open cancelled\n";
 inline constexpr std::string_view kStatusSaving = "Saving system...";
 inline constexpr std::string_view kStatusSaved = "System saved";
 

@@ -116,6 +116,9 @@ class TreeLayout {
   // stays after the widest row placed since the last call of this, which a display makes when
   // a system is opened or its rows are built anew (scale, labels, representation).
   void forgetWidest() { keptWidest_ = 0; }
+  // The widest row it keeps to, to bring back when the rows it was kept for come back.
+  int keptWidest() const { return keptWidest_; }
+  void keepWidest(int widest) { keptWidest_ = widest; }
 
   const std::vector<PlacedRow>& rows() const { return rows_; }
   const TreeMetrics& metrics() const { return metrics_; }

@@ -95,6 +95,10 @@ class UserInterface : public WindowStateHooks {
   // its rows down first and builds them once afterwards.
   virtual void beginReplaceSystem() = 0;
   virtual void endReplaceSystem() = 0;
+  // Opens path for the person at the window in steps between which the window stays
+  // responsive; true when the interface took the open over (it shows the outcome), false when
+  // it opens nothing that way and the caller opens at once.
+  virtual bool startOpen(const std::string& /*path*/) { return false; }
   // The view-options dialog; the edited record, nothing when cancelled or without a display.
   virtual std::optional<ViewOptions> editViewOptions(const ViewOptions& current) = 0;
   // Shows the application log; an interface without windows has its log on standard error.

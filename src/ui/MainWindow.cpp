@@ -2,6 +2,7 @@
 
 #include <X11/cursorfont.h>
 #include <Xm/CascadeB.h>
+#include <Xm/Form.h>
 #include <Xm/Label.h>
 #include <Xm/MainW.h>
 #include <Xm/Protocols.h>
@@ -73,7 +74,10 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
                               XmHORIZONTAL, nullptr);
   buildQuickButtons(toolBar_);
   tree_ = std::make_unique<TreeArea>(main_, current_.system(), current_.options().view);
+  // While a system opens its rows can be looked at and scrolled, but the commands that a
+  // selection or a row's menu would reach wait for the open to end.
   tree_->onSelect = [this](KRVNode* node) {
+    if (opening_) return;
     current_.system().setSelectedNode(node);
     tree_->redraw();
     refresh();
@@ -82,16 +86,26 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
     node.setExpanded(!node.expanded());
     refresh();
   };
-  tree_->onPopup = [this](KRVNode& node, XEvent* event) { showPopup(node, event); };
-  tree_->onActivate = [this](KRVNode& node) { activate(node); };
-  status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main_, XmNalignment,
-                                    XmALIGNMENT_BEGINNING, nullptr);
+  tree_->onPopup = [this](KRVNode& node, XEvent* event) {
+    if (!opening_) showPopup(node, event);
+  };
+  tree_->onActivate = [this](KRVNode& node) {
+    if (!opening_) activate(node);
+  };
+  statusArea_ = XtVaCreateManagedWidget("statusArea", xmFormWidgetClass, main_, nullptr);
+  // Its width comes from the form: a label that asked for the width of every new text would
+  // set the form negotiating with the window at each line.
+  status_ = XtVaCreateManagedWidget(
+      "statusLine", xmLabelWidgetClass, statusArea_, XmNalignment, XmALIGNMENT_BEGINNING,
+      XmNrecomputeSize, False, XmNleftAttachment, XmATTACH_FORM, XmNrightAttachment, XmATTACH_FORM,
+      XmNtopAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_FORM, nullptr);
+  buildCancelButton();
   // A label whose text was never set shows its widget name; a blank also gives it a line's
   // height from the start.
   setLabel(status_, " ");
   statusLine_ = std::make_unique<StatusLine>(status_);
   XtVaSetValues(main_, XmNmenuBar, menuBar_, XmNcommandWindow, toolBar_, XmNworkWindow,
-                tree_->widget(), XmNmessageWindow, status_, nullptr);
+                tree_->widget(), XmNmessageWindow, statusArea_, nullptr);
   current_.setLog(&log);
   current_.setStatus(statusLine_.get());
   current_.setHasDisplay(true);
@@ -104,6 +118,7 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
   Atom close = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XtVaSetValues(shell_, XmNdeleteResponse, XmDO_NOTHING, nullptr);
   XmAddWMProtocolCallback(shell_, close, closeCallback, this);
+  answerPings();
   if (!gExplaining) {
     gExplaining = this;
     gPreviousEnterDispatcher =
@@ -125,6 +140,7 @@ void MainWindow::destroyCallback(Widget, XtPointer data, XtPointer) {
 }
 
 MainWindow::~MainWindow() {
+  if (openTask_ && loop_) loop_->removeIdle(openTask_);
   if (gExplaining == this) {
     XtSetEventDispatcher(XtDisplay(shell_), EnterNotify, gPreviousEnterDispatcher);
     gExplaining = nullptr;
@@ -137,6 +153,8 @@ MainWindow::~MainWindow() {
   current_.setWindowHooks(nullptr);
   current_.setHasDisplay(false);
   tree_->close();
+  // An open cut short by the end of the window leaves the system it replaced.
+  if (opening_) current_.cancelOpen();
 }
 
 void MainWindow::realize() {
@@ -369,9 +387,9 @@ void MainWindow::viewChanged() {
   else
     XtUnmanageChild(toolBar_);
   if (view.ShowStatusBar)
-    XtManageChild(status_);
+    XtManageChild(statusArea_);
   else
-    XtUnmanageChild(status_);
+    XtUnmanageChild(statusArea_);
   tree_->viewChanged();
   refresh();
 }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/EventLoop.h"
 #include "app/OutputStreams.h"
 #include "project/CommandRegistry.h"
 #include "project/CurrentSystem.h"
 #include "project/QuestionDriver.h"
+#include "project/StepwiseOpen.h"
 #include "project/UserInterface.h"
 #include "ui/LogWindow.h"
 #include "ui/TextWindow.h"
@@ -32,6 +34,16 @@ class MainWindow final : public UserInterface {
   void realize();
   // Opens path as the File menu does, without the question about unsaved changes.
   void openPath(const std::string& path);
+  // The loop the window opens systems from a slice at a time (see openInSteps); without one
+  // it opens them at once.
+  void setLoop(EventLoop* loop) { loop_ = loop; }
+  // Opens path a slice at a time from an idle task: the rows show as they are read, the status
+  // line tells how far the open is, and Escape or the Cancel button beside the status line
+  // brings the previous system back. Meanwhile the menus and quick buttons are off and the
+  // application is busy, so that other tools' requests wait for the open.
+  void openInSteps(const std::string& path);
+  void cancelOpen();
+  bool opening() const { return opening_ != nullptr; }
   // Runs a command on the selected node.
   void run(const std::string& command);
 
@@ -49,6 +61,7 @@ class MainWindow final : public UserInterface {
   void beginReplaceSystem() override;
   void endReplaceSystem() override;
   std::optional<ViewOptions> editViewOptions(const ViewOptions& current) override;
+  bool startOpen(const std::string& path) override;
   void showLog() override;
   std::optional<Form> fillForm(const Form& form, int* button) override;
   void showText(std::string_view title, std::string_view text) override;
@@ -93,6 +106,14 @@ class MainWindow final : public UserInterface {
   // Viewer mode or another tool's lock came or went.
   void guardChanged();
   void showLockCursor();
+  // The open in steps (MainWindowOpening.cpp).
+  void buildCancelButton();
+  void answerPings();
+  static void pingCallback(Widget w, XtPointer data, XtPointer call);
+  bool openSlice();
+  void endOpening();
+  static void cancelCallback(Widget, XtPointer data, XtPointer);
+  static void escapeHandler(Widget, XtPointer data, XEvent* event, Boolean*);
 
   Widget shell_;
   CurrentSystem& current_;
@@ -116,7 +137,13 @@ class MainWindow final : public UserInterface {
   std::vector<Widget> menus_;  // the cascade buttons and pull-downs of the menu bar
   std::vector<EntryWidget> entries_;
   std::vector<std::pair<std::string, Widget>> buttons_;
-  Widget explained_ = nullptr;  // the entry whose reason the status line shows
+  Widget explained_ = nullptr;   // the entry whose reason the status line shows
+  Widget statusArea_ = nullptr;  // the status line and, during an open, the Cancel button
+  Widget cancel_ = nullptr;
+  EventLoop* loop_ = nullptr;
+  std::unique_ptr<StepwiseOpen> opening_;
+  LoopHandle openTask_ = 0;
+  int widestBeforeOpen_ = 0;  // the file-name column of the system an open may bring back
 };
 
 }  // namespace krv

@@ -28,7 +28,8 @@ void installMainWindow(Application& app) {
     requestContext().window = window;
     loadStartupMenus(DynamicMenuStore::instance(), a.toolType(), a.appLog());
     installLinkWindow(shell, requestContext());
-    if (!cmd.systemFile.empty()) window->openPath(cmd.systemFile);
+    window->setLoop(&a.loop());
+    if (!cmd.systemFile.empty()) window->openInSteps(cmd.systemFile);
     return true;
   });
 }

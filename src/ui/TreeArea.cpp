@@ -349,6 +349,10 @@ void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
 
 // top and bottom are window lines; the tree line of window line y is y + scrollY_.
 void TreeArea::paint(int top, int bottom) {
+  // Rows changed inside an update that has not ended (a status line drawn at once meanwhile
+  // serves exposures): the layout still points at the rows before, and the end of the update
+  // lays out and draws the whole area.
+  if (dirty_ && updateDepth_ > 0) return;
   const std::vector<PlacedRow>& rows = layout_.rows();
   if (rows.empty()) return;
   const int margin = metrics_.margin;

@@ -97,6 +97,10 @@ class TreeArea {
   KWTreeDisplay* sectionFor(KRVNode& root);
   // Takes every root off its section and drops the sections, before the forest is replaced.
   void detachAll();
+  // Where the file-name column stands, for rows that leave and come back unchanged (an open
+  // that is cancelled); put back with the rows, before the next layout.
+  int keptWidest() const { return layout_.keptWidest(); }
+  void keepWidest(int widest) { layout_.keepWidest(widest); }
   // The widgets are going: the rows are taken down without drawing.
   void close();
   // Gives every root without a display its section, with the view options' visibility.

@@ -1,0 +1,99 @@
+#include "project/StepwiseOpen.h"
+
+#include "app/StringCatalog.h"
+#include "project/SystemTexts.h"
+
+namespace krv {
+
+namespace {
+
+// Lines read between looks at the clock: a few hundred microseconds of work.
+constexpr size_t kLinesPerLook = 256;
+
+}  // namespace
+
+std::string groupedNumber(size_t number) {
+  std::string digits = std::to_string(number);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out.push_back(',');
+    out.push_back(digits[i]);
+  }
+  return out;
+}
+
+bool StepwiseOpen::start(const std::string& path) {
+  std::string err;
+  ui_.beginReplaceSystem();
+  const bool started = current_.beginOpen(path, &err);
+  ui_.endReplaceSystem();
+  if (!started) {
+    ui_.showError("Trellisor", err);
+    return false;
+  }
+  phase_ = Phase::kReading;
+  ui_.showStatus(progress());
+  return true;
+}
+
+bool StepwiseOpen::step(Clock::time_point deadline) {
+  // Every step gets on: the checks start in the step that ends the reading only if time is left.
+  const bool reading = phase_ == Phase::kReading;
+  if (reading) read(deadline);
+  if (phase_ == Phase::kChecking && (!reading || Clock::now() < deadline)) check(deadline);
+  if (phase_ != Phase::kOver) ui_.showStatus(progress());
+  return phase_ == Phase::kOver;
+}
+
+void StepwiseOpen::read(Clock::time_point deadline) {
+  std::string err, reports;
+  CurrentSystem::ReadProgress progress = CurrentSystem::ReadProgress::kMore;
+  do {
+    progress = current_.readSome(kLinesPerLook, &err, &reports);
+  } while (progress == CurrentSystem::ReadProgress::kMore && Clock::now() < deadline);
+  if (progress == CurrentSystem::ReadProgress::kMore) return;
+  if (progress == CurrentSystem::ReadProgress::kFailed) {
+    phase_ = Phase::kOver;
+    report_ = err;
+    return;
+  }
+  // The options of the file are all read now; the rows follow them.
+  ui_.viewOptionsChanged();
+  report_ = reports;
+  checks_ =
+      std::make_unique<DocumentChecks>(current_.system(), current_.log(), current_.options().view);
+  phase_ = Phase::kChecking;
+}
+
+void StepwiseOpen::check(Clock::time_point deadline) {
+  // A file that is not there, or is again, changes what the document's row says; page rows
+  // come and go with the pages by themselves.
+  bool over = checks_->checkUntil(deadline, [](OFileNode& node) {
+    if (node.display() && node.graphic()) node.display()->relayoutFrom(node);
+  });
+  if (!over) return;
+  checks_.reset();
+  phase_ = Phase::kOver;
+  current_.endOpen();
+  ui_.menusChanged();
+}
+
+void StepwiseOpen::cancel() {
+  if (phase_ == Phase::kOver) return;
+  checks_.reset();
+  phase_ = Phase::kOver;
+  ui_.beginReplaceSystem();
+  current_.cancelOpen();
+  ui_.endReplaceSystem();
+  ui_.showStatus(texts::kStatusOpenCancelled);
+}
+
+std::string StepwiseOpen::progress() const {
+  if (phase_ == Phase::kChecking)
+    return substituteArgs(texts::kStatusChecking,
+                          {groupedNumber(checks_->done()), groupedNumber(checks_->total())});
+  return substituteArgs(texts::kStatusOpeningProgress, {groupedNumber(current_.documentsRead()),
+                                                        groupedNumber(current_.documentsTotal())});
+}
+
+}  // namespace krv
