@@ -101,6 +101,8 @@ class GuiSession {
                          const_cast<char**>(envp.data()));
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) pid_ = 0;
+    out_ = dir + "/trellisor.out";
+    opened_ = false;
     return rc == 0;
   }
 
@@ -115,7 +117,18 @@ class GuiSession {
     while (Clock::now() < end) {
       int code = 0;
       std::string out = xdo("search --onlyvisible --name " + quote(pattern), &code);
-      if (code == 0 && !out.empty()) return out.substr(0, out.find('\n'));
+      if (code == 0 && !out.empty()) {
+        // The main window takes commands once its system is read and checked, which a slow
+        // (sanitized) build may not have done by the time the title shows.
+        if (!opened_ && pattern.starts_with("^Trellisor - ")) {
+          opened_ = true;
+          auto settled = Clock::now() + std::chrono::seconds(10);
+          while (readText(out_).find("+ Open complete") == std::string::npos &&
+                 Clock::now() < settled && running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return out.substr(0, out.find('\n'));
+      }
       if (!running()) return {};
     }
     return {};
@@ -209,6 +222,8 @@ class GuiSession {
   Xvfb xvfb_;
   std::string prefix_;
   pid_t pid_ = 0;
+  std::string out_;      // the started program's output
+  bool opened_ = false;  // its first open was waited for
   int exitCode_ = -1;
 };
 
