@@ -496,7 +496,7 @@ void ImageMerger::oneSelection() {
 }
 
 void ImageMerger::addMarker() {
-  auto line = [this](int level, int code, const std::string& name, const char* detail) {
+  auto line = [](int level, int code, const std::string& name, const char* detail) {
     SystemImage one;
     std::string err;
     std::string text = "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 " + std::to_string(code) + " " +
