@@ -68,8 +68,6 @@ Box changed(const Picture& before, const Picture& after) {
   return box;
 }
 
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
-
 // Whether a child of pid is a zombie (ended and not reaped).
 bool hasZombieChild(pid_t pid) {
   std::string out = shell("ps --ppid " + std::to_string(pid) + " -o stat= 2>/dev/null");
@@ -142,8 +140,7 @@ TEST(DynamicMenusGui, AMenuAddedByAnotherToolRunsItsItemsOnTheSelectedDocument) 
   // item armed, and the item is chosen with the keys of the posted menu.
   auto choose = [&](const std::string& keys, const std::string& step) {
     gui.focus(win);
-    gui.xdo("mousemove --window " + win + " " + at + " click 1");
-    settle();
+    ASSERT_TRUE(gui.postMenu(win, at));
     gui.stableShot("root", step + "-posted");
     gui.keys(keys);
   };

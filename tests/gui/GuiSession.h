@@ -154,6 +154,25 @@ class GuiSession {
     return false;
   }
 
+  // Posts the menu whose title sits at titleAt ("x y" in window) and waits for its pane: a pick
+  // sent before a slow program has mapped the pane lands on the window beneath. False when no
+  // pane appeared before the deadline.
+  bool postMenu(const std::string& window, const std::string& titleAt) {
+    return postMenuBy("mousemove --window " + window + " " + titleAt + " click 1");
+  }
+
+  // Presses keys that post a menu (F10 and a menu's letter, shift+F10) and waits for its pane.
+  bool keysPostingMenu(const std::string& keys) {
+    return postMenuBy("key --clearmodifiers " + keys);
+  }
+
+  // Picks the entry at entryAt of the menu whose title sits at titleAt.
+  bool menu(const std::string& window, const std::string& titleAt, const std::string& entryAt) {
+    if (!postMenu(window, titleAt)) return false;
+    xdo("mousemove --window " + window + " " + entryAt + " click 1");
+    return true;
+  }
+
   void focus(const std::string& window) { xdo("windowfocus --sync " + window); }
   void keys(const std::string& keys) { xdo("key --clearmodifiers " + keys); }
   void type(const std::string& text) { xdo("type --delay 10 " + quote(text)); }
@@ -219,6 +238,20 @@ class GuiSession {
   }
 
  private:
+  // A menu pane is a top-level window of its own, mapped when the menu is posted.
+  bool postMenuBy(const std::string& xdoArgs) {
+    std::string before = "\n" + xdo("search --onlyvisible --maxdepth 1 --name ''");
+    xdo(xdoArgs);
+    auto end = Clock::now() + kDeadline;
+    for (;;) {
+      std::istringstream now(xdo("search --onlyvisible --maxdepth 1 --name ''"));
+      for (std::string id; std::getline(now, id);)
+        if (!id.empty() && before.find("\n" + id + "\n") == std::string::npos) return true;
+      if (Clock::now() >= end || !running()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
   Xvfb xvfb_;
   std::string prefix_;
   pid_t pid_ = 0;

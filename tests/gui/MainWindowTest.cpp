@@ -189,8 +189,7 @@ TEST(MainWindow, ViewOptionsDialogSwitchesPageRowsOn) {
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   std::string before = gui.stableShot(win, "01-before");
   // View menu, then its last entry.
-  gui.xdo("mousemove --window " + win + " 114 15 click 1");
-  gui.xdo("mousemove --window " + win + " 120 190 click 1");
+  ASSERT_TRUE(gui.menu(win, "114 15", "120 190"));
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "02-dialog");

@@ -76,8 +76,7 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   // Closed by its button, opened again by View > Log, the last entry of the View menu.
   gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
   EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
-  gui.xdo("mousemove --window " + win + " 114 15 click 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(gui.postMenu(win, "114 15"));
   gui.shot(win, "04-view-menu");
   gui.xdo("mousemove --window " + win + " " + kViewLog + " click 1");
   EXPECT_FALSE(gui.waitWindow("^Trellisor Log$").empty());
@@ -92,9 +91,10 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
   gui.keys("ctrl+i");  // 125
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv \\*$").empty())
+      << "the scale was not changed";
   // View > View Options...
-  gui.xdo("mousemove --window " + win + " 114 15 click 1");
-  gui.xdo("mousemove --window " + win + " 120 190 click 1");
+  ASSERT_TRUE(gui.menu(win, "114 15", "120 190"));
   std::string dialog = gui.waitWindow("^View Options$");
   ASSERT_FALSE(dialog.empty());
   gui.shot(dialog, "01-dialog");
@@ -116,7 +116,9 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   ASSERT_TRUE(gui.waitWindowGone("^View Options$"));
   gui.focus(win);
   gui.keys("ctrl+s");
-  EXPECT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "\nScale=125\n"));
+  ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv$").empty()) << "the system was not saved";
+  EXPECT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "\nScale=125\n"))
+      << readText(dir + "/demo.krv");
 }
 
 }  // namespace

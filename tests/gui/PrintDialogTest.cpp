@@ -30,8 +30,7 @@ int windowHeight(GuiSession& gui, const std::string& window) {
 // Opens File > Print... and returns the dialog.
 std::string openPrintDialog(GuiSession& gui, const std::string& win) {
   gui.focus(win);
-  gui.xdo("mousemove --window " + win + " 25 15 click 1");
-  gui.xdo("mousemove --window " + win + " 38 146 click 1");
+  if (!gui.menu(win, "25 15", "38 146")) return {};
   return gui.waitWindow("^Print$");
 }
 

@@ -26,9 +26,7 @@ bool contains(const std::string& text, const std::string& part) {
 
 // Opens the Edit menu of win and clicks its entry at height y (in the window's coordinates).
 void editMenu(GuiSession& gui, const std::string& win, int y) {
-  gui.xdo("mousemove --window " + win + " 70 15 click 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  gui.xdo("mousemove --window " + win + " 90 " + std::to_string(y) + " click 1");
+  ASSERT_TRUE(gui.menu(win, "70 15", "90 " + std::to_string(y)));
 }
 constexpr int kGroupFileEntry = 210;
 constexpr int kMoveUpEntry = 275;

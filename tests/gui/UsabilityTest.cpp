@@ -15,10 +15,6 @@
 namespace krv::test {
 namespace {
 
-// Menus are posted without a window of their own to wait for. They are reached as the keyboard
-// reaches them: F10 goes to the menu bar, a menu's letter posts it.
-void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
-
 std::string startDemo(GuiSession& gui, const std::string& dir,
                       const std::vector<std::string>& args = {},
                       const std::vector<std::string>& env = {}) {
@@ -42,8 +38,7 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
   EXPECT_FALSE(window.darkIn({window.width() / 2 - 100, 4, window.width() / 2 + 100, 24}))
       << "something drawn in the middle of the menu bar";
 
-  gui.keys("F10 h");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 h"));
   gui.stableShot("root", "02-help-menu");  // menus are windows of their own
   gui.keys("k");
   std::string keys = gui.waitWindow("^Trellisor Keys$");
@@ -51,8 +46,7 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
   gui.stableShot(keys, "03-keys");
 
   gui.focus(win);
-  gui.keys("F10 h");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 h"));
   gui.keys("a");
   std::string about = gui.waitWindow("^About Trellisor$");
   ASSERT_FALSE(about.empty()) << "Help > About opens no window";
@@ -63,8 +57,7 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
 
   // Without BROWSER the guide comes in a window of Trellisor's own.
   gui.focus(win);
-  gui.keys("F10 h");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 h"));
   gui.keys("t");
   std::string guide = gui.waitWindow("^On Trellisor$");
   ASSERT_FALSE(guide.empty()) << "Help > On Trellisor opens no window";
@@ -81,8 +74,7 @@ TEST(Usability, OnTrellisorStartsTheViewerThatBrowserNames) {
   std::string win = startDemo(gui, dir, {}, {"BROWSER=" + viewer + " %s"});
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   // The quick button Help and the menu entry open the same guide.
-  gui.keys("F10 h");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 h"));
   gui.keys("t");
   ASSERT_TRUE(GuiSession::waitFileContains(dir + "/viewer.out", "user-guide.md"));
   EXPECT_EQ(
@@ -103,15 +95,13 @@ TEST(Usability, RecentSystemsOpenByTheirDigit) {
                                     << dir << "/third.krv\n";
   std::string win = startDemo(gui, dir);
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
-  gui.keys("F10 f");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 f"));
   gui.stableShot("root", "01-file-menu");
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - third\\.krv$").empty()) << "3 did not open third.krv";
   // The system opened last comes first; the digits follow.
   gui.focus(win);
-  gui.keys("F10 f");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("F10 f"));
   gui.stableShot("root", "02-file-menu-after");
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - second\\.krv$").empty())
@@ -218,8 +208,7 @@ TEST(Usability, InsensitiveEntriesAndEnterSayWhyOnTheStatusLine) {
   EXPECT_FALSE(entered.sameIn(selected, statusLine(selected))) << "Enter said nothing";
   // Shift+F10 opens the row's pop-up menu; Escape closes it.
   std::string before = gui.stableShot("root", "08-before-popup");
-  gui.keys("shift+F10");
-  settle();
+  ASSERT_TRUE(gui.keysPostingMenu("shift+F10"));
   EXPECT_FALSE(GuiSession::samePicture(gui.stableShot("root", "09-popup"), before))
       << "no pop-up menu";
   gui.keys("Escape");
