@@ -11,8 +11,7 @@
 #include <memory>
 #include <thread>
 
-#include "Process.h"
-#include "support/TestFiles.h"
+#include "ServingDemo.h"
 
 namespace krv {
 namespace {
@@ -29,63 +28,11 @@ std::string q(const std::string& text) {
   return out + "\"";
 }
 
-class LinkRequests : public ::testing::Test {
+class LinkRequests : public test::ServingDemo {
  protected:
-  void SetUp() override {
-    broker_ = std::make_unique<Process>();
-    ASSERT_TRUE(broker_->start({binary("virodezadu")}));
-    ASSERT_TRUE(broker_->waitForLine("virodezadu "));
-    std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", d_,
-                          std::filesystem::copy_options::recursive);
-  }
-  void TearDown() override {
-    for (auto& p : procs_) p->signal(SIGTERM);
-    procs_.clear();
-    broker_->signal(SIGTERM);
-    EXPECT_EQ(broker_->wait(), 0);
-  }
-  Process& spawn(std::vector<std::string> argv, bool withStdin = false) {
-    procs_.push_back(std::make_unique<Process>());
-    EXPECT_TRUE(procs_.back()->start(argv, withStdin));
-    return *procs_.back();
-  }
-  Process& listener(std::vector<std::string> messages) {
-    messages.insert(messages.begin(), {binary("krvmsg"), "listen", "-ready"});
-    Process& p = spawn(messages);
-    EXPECT_TRUE(p.waitForLine("ready "));
-    return p;
-  }
-  Process& trellisor() {
-    Process& l = listener({"SESTARTNOTIFY"});
-    Process& t = spawn({binary("trellisor"), "-post", "-nographics", d_ + "/demo.krv"});
-    EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
-    return t;
-  }
-  Process& editor(const std::string& kind, const std::string& file, std::string* buffer) {
-    Process& e = spawn({binary("krvedit"), "--type", kind, "--load", d_ + "/" + file}, true);
-    std::string line;
-    EXPECT_TRUE(e.waitForLine("ready ", &line)) << e.readStderr(100);
-    *buffer = line.substr(line.rfind(' ') + 1);
-    return e;
-  }
-  std::string send(const std::string& message, const std::string& body = {}) {
-    std::vector<std::string> argv = {binary("krvmsg"), "send", "trellisor", message};
-    if (!body.empty()) argv.push_back(body);
-    Process& p = spawn(argv);
-    std::string out, line;
-    while (p.readLine(&line)) out += line + "\n";
-    p.wait();
-    return out;
-  }
-  std::string sendUntil(const std::string& message, const std::string& body,
-                        const std::string& wanted) {
-    std::string out;
-    for (int i = 0; i < 200 && out != wanted; ++i) out = send(message, body);
-    return out;
-  }
   // What "trellisor -nographics -links" prints for the saved system.
   std::string links() {
-    Process& p = spawn({binary("trellisor"), "-nographics", "-links", d_ + "/demo.krv"});
+    Process& p = spawn({binary("trellisor"), "-nographics", "-links", demo_ + "/demo.krv"});
     std::string out, line;
     while (p.readLine(&line)) out += line + "\n";
     EXPECT_EQ(p.wait(), 0) << p.readStderr(100);
@@ -96,32 +43,18 @@ class LinkRequests : public ::testing::Test {
     for (int i = 0; i < 100 && out != wanted; ++i) out = links();
     return out;
   }
-
-  test::ScratchDir scratch_;
-  std::string dir_ = scratch_.path;
-  std::string d_ = dir_ + "/demo";
-  test::EnvVar tmp_{"krvtmp", dir_};
-  test::EnvVar postPid_{"POSTPID"};
-  test::EnvVar krvPostPid_{"krvpostpid"};
-  test::EnvVar postPort_{"POSTPORT"};
-  test::EnvVar rpcTimeout_{"krv_rpctimeout"};
-  test::EnvVar display_{"DISPLAY"};
-  test::EnvVar home_{"HOME", dir_};
-  test::EnvVar services_{"LINKMANAGER_SERVICES"};
-  std::unique_ptr<Process> broker_;
-  std::vector<std::unique_ptr<Process>> procs_;
 };
 
 // Every link request in order, each reply compared whole: the demo's links, new links twice
 // over, a delete, the names, the endpoint structure, and the refusals.
 TEST_F(LinkRequests, EachLinkRequestGetsItsReply) {
   trellisor();
-  const std::string symbol = "(SDL, " + d_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 1";
-  const std::string ctrlNote = "(TEXT, " + d_ + "/notes.txt) \"Ctrl block\" 1";
-  const std::string startNote = "(TEXT, " + d_ + "/notes.txt) \"Start-up requirement\" 2";
-  const std::string reader = "(SDL, " + d_ + "/io.sbk, 7) \"Reader\" 4";
+  const std::string symbol = "(SDL, " + demo_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 1";
+  const std::string ctrlNote = "(TEXT, " + demo_ + "/notes.txt) \"Ctrl block\" 1";
+  const std::string startNote = "(TEXT, " + demo_ + "/notes.txt) \"Start-up requirement\" 2";
+  const std::string reader = "(SDL, " + demo_ + "/io.sbk, 7) \"Reader\" 4";
   const std::string reads = "(" + reader + ") (" + ctrlNote + ") \"reads\" \"\"";
-  const std::string other = "(SDL, " + d_ + "/reader.spr, 2) \"Read\" 1";
+  const std::string other = "(SDL, " + demo_ + "/reader.spr, 2) \"Read\" 1";
   const std::string refines = "(" + other + ") (" + reader + ") \"refines\" \"two\nlines\"";
   const std::string bad = "2 \"Bad parameters\n";
   auto linkText = [](const std::string& from, const std::string& to, const std::string& name,
@@ -135,7 +68,7 @@ TEST_F(LinkRequests, EachLinkRequestGetsItsReply) {
   } cases[] = {
       {"SEGETLINKCARDINALITY", symbol, "0 2\n"},
       // The identifier of a diagram endpoint is not compared; a relative file is the system's.
-      {"SEGETLINKCARDINALITY", "(SDL, " + d_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 9",
+      {"SEGETLINKCARDINALITY", "(SDL, " + demo_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 9",
        "0 2\n"},
       {"SEGETLINKCARDINALITY", "(SDL, demo.ssy, \"symbol 10\") \"\" 1", "0 2\n"},
       {"SEGETLINKCARDINALITY", q(symbol), "0 2\n"},
@@ -172,12 +105,12 @@ TEST_F(LinkRequests, EachLinkRequestGetsItsReply) {
       {"SECREATELINK", "(" + reader + ") \"reads\" \"\"", bad + "missing to endpoint\"\n"},
       {"SECREATELINK", reads + " extra", bad + "text after the link\"\n"},
       {"SEGETLINKCARDINALITY", other, "0 1\n"},
-      {"5132", q("(SDL, " + d_ + "/util.sun, 1) \"Util\" 1"),
+      {"5132", q("(SDL, " + demo_ + "/util.sun, 1) \"Util\" 1"),
        "2 \"No links found in the Link Manager\"\n"},
       {"SEMAKEENDPOINTPERMANENT", "(SDL, -b 77, 3) \"Start\" 1",
        "2 \"Invalid diagram buffer id.\nThe diagrams with the link endpoints must be connected "
        "in the Trellisor.\"\n"},
-      {"SESHOWENDPOINT", "(WORD, " + d_ + "/guide.doc) \"Intro\" 1",
+      {"SESHOWENDPOINT", "(WORD, " + demo_ + "/guide.doc) \"Intro\" 1",
        "2 \"Could not find the related ShowEndpointAnchor executable\"\n"},
   };
   for (const Case& c : cases)
@@ -185,12 +118,12 @@ TEST_F(LinkRequests, EachLinkRequestGetsItsReply) {
 
   // Saved, the new links are in the link file, which the system file names as before.
   EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
-  const std::string sli = test::readText(d_ + "/demo.sli");
+  const std::string sli = test::readText(demo_ + "/demo.sli");
   EXPECT_TRUE(sli.starts_with("[ENDPOINTS]\n")) << sli;
   EXPECT_NE(sli.find("4 (SDL, io.sbk, 7) \"Reader\" 4\n"), std::string::npos) << sli;
   EXPECT_NE(sli.find("\n4 2 \"reads\"\n\"\"\n"), std::string::npos) << sli;
   EXPECT_NE(sli.find("\"refines\"\n\"two\nlines\"\n"), std::string::npos) << sli;
-  EXPECT_NE(test::readText(d_ + "/demo.krv").find("File=demo.sli\n"), std::string::npos);
+  EXPECT_NE(test::readText(demo_ + "/demo.krv").find("File=demo.sli\n"), std::string::npos);
 }
 
 // Links made through the buffer of an open editor: the endpoint takes the document's file, the
@@ -203,10 +136,10 @@ TEST_F(LinkRequests, EndpointsOfAnEditorBuffer) {
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 Ctrl\n"), "0 1 2 Ctrl\n");
   Process& heard = listener({"SELINKCARDINALITYNOTIFY", "SEENDPOINTCHANGESTRUCTURENOTIFY"});
   const std::string inBuffer = "(SDL, -b " + buffer + ", 12) \"Start\" 3";
-  const std::string inFile = "(SDL, " + d_ + "/ctrl.sbk, 12) \"Start\" 3";
-  const std::string note = "(TEXT, " + d_ + "/notes.txt) \"Ctrl block\" 1";
+  const std::string inFile = "(SDL, " + demo_ + "/ctrl.sbk, 12) \"Start\" 3";
+  const std::string note = "(TEXT, " + demo_ + "/notes.txt) \"Ctrl block\" 1";
   EXPECT_EQ(send("SECREATELINK", "(" + inBuffer + ") (" + note + ") \"implements\" \"\""), "0\n");
-  EXPECT_EQ(send("SEGETLINKCARDINALITY", "(SDL, " + d_ + "/ctrl.sbk, 12) \"Start\" 8"), "0 1\n");
+  EXPECT_EQ(send("SEGETLINKCARDINALITY", "(SDL, " + demo_ + "/ctrl.sbk, 12) \"Start\" 8"), "0 1\n");
   std::string line;
   ASSERT_TRUE(heard.readLine(&line));
   EXPECT_TRUE(line.starts_with("SEENDPOINTCHANGESTRUCTURENOTIFY ")) << line;
@@ -221,7 +154,7 @@ TEST_F(LinkRequests, EndpointsOfAnEditorBuffer) {
   ASSERT_TRUE(e.readLine(&line));
   EXPECT_EQ(line, "anchor " + buffer + " " + q(inFile) + " ");
   // Following the only link of an anchor shows its far end, the symbol, in the editor.
-  const std::string worker = "(TEXT, " + d_ + "/notes.txt) \"Worker\" 7";
+  const std::string worker = "(TEXT, " + demo_ + "/notes.txt) \"Worker\" 7";
   EXPECT_EQ(send("SECREATELINK", "(" + worker + ") (" + inFile + ") \"shows\" \"\""), "0\n");
   EXPECT_EQ(send("5132", q(worker)), "0\n");
   ASSERT_TRUE(e.waitForLine("anchor ", &line));
@@ -231,11 +164,11 @@ TEST_F(LinkRequests, EndpointsOfAnEditorBuffer) {
   const std::string stop = "(SDL, -b " + buffer + ", 14) \"Stop\" 5";
   Process& n = spawn({binary("krvmsg"), "broadcast", "SECREATEENDPOINTNOTIFY", q(stop)});
   EXPECT_EQ(n.wait(), 0);
-  const std::string symbol = "(SDL, " + d_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 1";
-  const std::string stopInFile = "(SDL, " + d_ + "/ctrl.sbk, 14) \"Stop\" 5";
+  const std::string symbol = "(SDL, " + demo_ + "/demo.ssy, \"symbol 10\") \"Ctrl block\" 1";
+  const std::string stopInFile = "(SDL, " + demo_ + "/ctrl.sbk, 14) \"Stop\" 5";
   const std::string structure = "0 3 " + q("1 ( 1 " + symbol + " )") + " " +
                                 q("2 ( 4 " + inFile + " ) ( 6 " + stopInFile + " )") + " " +
-                                q("12 ( 2 " + note + " ) ( 3 (TEXT, " + d_ +
+                                q("12 ( 2 " + note + " ) ( 3 (TEXT, " + demo_ +
                                   "/notes.txt) \"Start-up requirement\" 2 ) ( 5 " + worker + " )") +
                                 "\n";
   EXPECT_EQ(sendUntil("SEGETENDPOINTSTRUCTURE", "", structure), structure);
@@ -259,7 +192,7 @@ TEST_F(LinkRequests, WordEndpointsGoToTheServicesProgram) {
   ::chmod(program.c_str(), 0644);
   test::EnvVar servicesPath{"LINKMANAGER_SERVICES", dir_ + "/nowhere:" + services};
   trellisor();
-  const std::string word = "(WORD, \"" + d_ + "/Design notes; touch x.doc\") \"Intro $(id)\" 1";
+  const std::string word = "(WORD, \"" + demo_ + "/Design notes; touch x.doc\") \"Intro $(id)\" 1";
   const std::string notFound = "2 \"Could not find the related ShowEndpointAnchor executable\"\n";
   EXPECT_EQ(send("SESHOWENDPOINT", word), notFound);
   ::chmod(program.c_str(), 0755);
@@ -270,7 +203,7 @@ TEST_F(LinkRequests, WordEndpointsGoToTheServicesProgram) {
     if (out.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   EXPECT_EQ(out, "1\n" + word + "\n");
-  EXPECT_FALSE(std::filesystem::exists(d_ + "/x.doc"));
+  EXPECT_FALSE(std::filesystem::exists(demo_ + "/x.doc"));
 }
 
 // A link at a document that is saved afterwards is suspect: through an editor's save while
@@ -279,8 +212,8 @@ TEST_F(LinkRequests, WordEndpointsGoToTheServicesProgram) {
 // itself keeps the form every reader knows.
 TEST_F(LinkRequests, SavingALinkedDocumentMakesItsLinksSuspect) {
   Process& t = trellisor();
-  const std::string reader = "(SDL, " + d_ + "/io.sbk, 7) \"Reader\" 4";
-  const std::string read = "(SDL, " + d_ + "/reader.spr, 2) \"Read\" 1";
+  const std::string reader = "(SDL, " + demo_ + "/io.sbk, 7) \"Reader\" 4";
+  const std::string read = "(SDL, " + demo_ + "/reader.spr, 2) \"Read\" 1";
   EXPECT_EQ(send("SECREATELINK", "(" + read + ") (" + reader + ") \"refines\" \"\""), "0\n");
   EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
   auto listing = [](const char* describes, const char* constrains, const char* refines) {
@@ -302,17 +235,17 @@ TEST_F(LinkRequests, SavingALinkedDocumentMakesItsLinksSuspect) {
 
   // Saved and opened again by the running Trellisor, the state stays.
   EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
-  EXPECT_EQ(send("SEOPENSYSTEM", d_ + "/demo.krv 0"), "0\n");
+  EXPECT_EQ(send("SEOPENSYSTEM", demo_ + "/demo.krv 0"), "0\n");
   EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
   EXPECT_EQ(links(), listing("1", "1", "0"));
-  const std::string sli = test::readText(d_ + "/demo.sli");
+  const std::string sli = test::readText(demo_ + "/demo.sli");
   EXPECT_TRUE(sli.starts_with("[ENDPOINTS]\n1 (SDL, demo.ssy, \"symbol 10\") \"Ctrl block\" 1\n"))
       << sli;
   EXPECT_EQ(sli.find("REVIEW"), std::string::npos) << sli;
 
   // A document changed while no Trellisor looked.
   std::filesystem::last_write_time(
-      d_ + "/reader.spr", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+      demo_ + "/reader.spr", std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
   EXPECT_EQ(links(), listing("1", "1", "1"));
   EXPECT_EQ(send("SESTOP"), "0\n");
   EXPECT_EQ(t.wait(), 0);

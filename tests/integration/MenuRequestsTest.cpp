@@ -6,8 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "Process.h"
-#include "support/TestFiles.h"
+#include "ServingDemo.h"
 
 namespace krv {
 namespace {
@@ -31,54 +30,12 @@ constexpr std::string_view kStartupMenus =
     "FormattedMessage=%f\n"
     "[MENUEND]\n";
 
-class MenuRequests : public ::testing::Test {
+class MenuRequests : public test::ServingDemo {
  protected:
   void SetUp() override {
     test::writeText(dir_ + "/tre-menus.ini", std::string(kStartupMenus));
-    broker_ = std::make_unique<Process>();
-    ASSERT_TRUE(broker_->start({binary("virodezadu")}));
-    ASSERT_TRUE(broker_->waitForLine("virodezadu "));
-    std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", demo_,
-                          std::filesystem::copy_options::recursive);
+    ServingDemo::SetUp();
   }
-  void TearDown() override {
-    for (auto& p : procs_) p->signal(SIGTERM);
-    procs_.clear();
-    broker_->signal(SIGTERM);
-    EXPECT_EQ(broker_->wait(), 0);
-  }
-  Process& spawn(std::vector<std::string> argv) {
-    procs_.push_back(std::make_unique<Process>());
-    EXPECT_TRUE(procs_.back()->start(argv));
-    return *procs_.back();
-  }
-  // Trellisor serving the demo, once it has announced itself.
-  void trellisor() {
-    Process& l = spawn({binary("krvmsg"), "listen", "-ready", "SESTARTNOTIFY"});
-    ASSERT_TRUE(l.waitForLine("ready "));
-    Process& t = spawn({binary("trellisor"), "-post", "-nographics", demo_ + "/demo.krv"});
-    ASSERT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
-  }
-  std::string send(const std::string& message, const std::string& body) {
-    Process& p = spawn({binary("krvmsg"), "send", "trellisor", message, body});
-    std::string out, line;
-    while (p.readLine(&line)) out += line + "\n";
-    p.wait();
-    return out;
-  }
-
-  test::ScratchDir scratch_;
-  std::string dir_ = scratch_.path;
-  std::string demo_ = dir_ + "/demo";
-  test::EnvVar tmp_{"krvtmp", dir_};
-  test::EnvVar postPid_{"POSTPID"};
-  test::EnvVar krvPostPid_{"krvpostpid"};
-  test::EnvVar postPort_{"POSTPORT"};
-  test::EnvVar display_{"DISPLAY"};
-  test::EnvVar home_{"HOME", dir_};
-  test::EnvVar extern_{"quorvanix_extern"};
-  std::unique_ptr<Process> broker_;
-  std::vector<std::unique_ptr<Process>> procs_;
 };
 
 // The item of the request after the menu name, all thirteen values, then what follows.

@@ -8,63 +8,15 @@
 #include <memory>
 #include <sstream>
 
-#include "Process.h"
-#include "support/TestFiles.h"
+#include "ServingDemo.h"
 
 namespace krv {
 namespace {
 using test::binary;
 using test::Process;
 
-struct Result {
-  int code;
-  std::string out;
-};
-
-class ServiceRequests : public ::testing::Test {
+class ServiceRequests : public test::ServingDemo {
  protected:
-  void SetUp() override {
-    broker_ = std::make_unique<Process>();
-    ASSERT_TRUE(broker_->start({binary("virodezadu")}));
-    ASSERT_TRUE(broker_->waitForLine("virodezadu "));
-    std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", demo_,
-                          std::filesystem::copy_options::recursive);
-  }
-  void TearDown() override {
-    for (auto& p : procs_) p->signal(SIGTERM);
-    procs_.clear();
-    broker_->signal(SIGTERM);
-    EXPECT_EQ(broker_->wait(), 0);
-  }
-  Process& spawn(std::vector<std::string> argv, bool withStdin = false) {
-    procs_.push_back(std::make_unique<Process>());
-    EXPECT_TRUE(procs_.back()->start(argv, withStdin));
-    return *procs_.back();
-  }
-  Process& listener(std::vector<std::string> messages) {
-    messages.insert(messages.begin(), {binary("krvmsg"), "listen", "-ready"});
-    Process& p = spawn(messages);
-    EXPECT_TRUE(p.waitForLine("ready "));
-    return p;
-  }
-  // Trellisor serving the demo; returns once it has announced itself (after the open).
-  Process& trellisor(std::vector<std::string> options = {}) {
-    Process& l = listener({"SESTARTNOTIFY"});
-    std::vector<std::string> argv = {binary("trellisor"), "-post", "-nographics"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(demo_ + "/demo.krv");
-    Process& t = spawn(argv);
-    EXPECT_TRUE(l.waitForLine("SESTARTNOTIFY " + std::to_string(t.pid()) + " 5000 "));
-    return t;
-  }
-  // krvedit of kind on file, ready once this returns; *buffer is its buffer id.
-  Process& editor(const std::string& kind, const std::string& file, std::string* buffer) {
-    Process& e = spawn({binary("krvedit"), "--type", kind, "--load", demo_ + "/" + file}, true);
-    std::string line;
-    EXPECT_TRUE(e.waitForLine("ready ", &line)) << e.readStderr(100);
-    *buffer = line.substr(line.rfind(' ') + 1);
-    return e;
-  }
   // One edit command, answered "done ...".
   void edit(Process& e, const std::string& command) {
     e.write(command + "\n");
@@ -72,38 +24,7 @@ class ServiceRequests : public ::testing::Test {
     ASSERT_TRUE(e.readLine(&line));
     EXPECT_EQ(line, "done " + command.substr(0, command.find(' ')));
   }
-  Result send(const std::string& message, const std::string& body = {}) {
-    std::vector<std::string> argv = {binary("krvmsg"), "send", "trellisor", message};
-    if (!body.empty()) argv.push_back(body);
-    Process& p = spawn(argv);
-    Result r;
-    std::string line;
-    while (p.readLine(&line)) r.out += line + "\n";
-    r.code = p.wait();
-    return r;
-  }
-  // Notifications travel apart from requests: the state they lead to is asked for until it
-  // shows (each ask a whole request and reply, so nothing sleeps).
-  std::string sendUntil(const std::string& message, const std::string& body,
-                        const std::string& wanted) {
-    std::string out;
-    for (int i = 0; i < 200 && out != wanted; ++i) out = send(message, body).out;
-    return out;
-  }
-  std::string structure(bool all) { return send("SELISTSTRUCTURE", all ? "1" : "0").out; }
-
-  test::ScratchDir scratch_;
-  std::string dir_ = scratch_.path;
-  std::string demo_ = dir_ + "/demo";
-  test::EnvVar tmp_{"krvtmp", dir_};
-  test::EnvVar postPid_{"POSTPID"};
-  test::EnvVar krvPostPid_{"krvpostpid"};
-  test::EnvVar postPort_{"POSTPORT"};
-  test::EnvVar rpcTimeout_{"krv_rpctimeout"};
-  test::EnvVar display_{"DISPLAY"};
-  test::EnvVar home_{"HOME", dir_};  // the bookmarks and the file history of the runs
-  std::unique_ptr<Process> broker_;
-  std::vector<std::unique_ptr<Process>> procs_;
+  std::string structure(bool all) { return send("SELISTSTRUCTURE", all ? "1" : "0"); }
 };
 
 // The listing as its walk gives it, written out by hand for the demo: a module (Behaviour)
@@ -236,7 +157,7 @@ TEST_F(ServiceRequests, EachRequestGetsItsReply) {
       {"SESAVEALL", "0", "2 \"Error Save All\"\n"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(send(c.message, c.body).out, c.out) << c.message << " " << c.body;
+    EXPECT_EQ(send(c.message, c.body), c.out) << c.message << " " << c.body;
   EXPECT_NE(
       test::readText(dir_ + "/.krvbookmarks")
           .find("Name=Untitled\nLocation=#KRVREF(SDL,io.sbk)\nSystemfile=" + d + "/demo.krv\n"),
@@ -267,9 +188,9 @@ TEST_F(ServiceRequests, NewStartFollowsTheViewerRules) {
         trellisor(viewer ? std::vector<std::string>{"-viewer"} : std::vector<std::string>{});
     for (const Case& c : cases) {
       if (c.viewerSession != viewer) continue;
-      EXPECT_EQ(send("SENEWSTART", "0 " + c.commandLine).out, c.out) << c.commandLine;
+      EXPECT_EQ(send("SENEWSTART", "0 " + c.commandLine), c.out) << c.commandLine;
     }
-    EXPECT_EQ(send("SESTOP").out, "0\n");
+    EXPECT_EQ(send("SESTOP"), "0\n");
     EXPECT_EQ(t.wait(), 0);
   }
 }
@@ -289,11 +210,11 @@ TEST_F(ServiceRequests, LinkExecutableAndOptionsOfAnotherSystemFile) {
   std::string buffer;
   editor("sdl", "ctrl.sbk", &buffer);
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 Ctrl\n"), "0 1 2 Ctrl\n");
-  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, "2 \"File does not exist\"\n");
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer), "2 \"File does not exist\"\n");
   std::filesystem::create_directories(demo_ + "/target");
   test::writeText(demo_ + "/target/suite.link", "");
   const std::string linked = "0 " + demo_ + "/target/suite.link\n";
-  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, linked);
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer), linked);
 
   struct Case {
     std::string file;
@@ -305,11 +226,11 @@ TEST_F(ServiceRequests, LinkExecutableAndOptionsOfAnotherSystemFile) {
       {"nowhere.krv", "2 \"Error when opening file\n" + demo_ + "/nowhere.krv", "[MAKEOPTIONS]"},
   };
   for (const Case& c : cases) {
-    std::string out = send("SEGETOPTIONSFROMKRVFILE", c.file).out;
+    std::string out = send("SEGETOPTIONSFROMKRVFILE", c.file);
     EXPECT_NE(out.find(c.wanted), std::string::npos) << c.file << "\n" << out;
     EXPECT_EQ(out.find(c.unwanted), std::string::npos) << c.file << "\n" << out;
   }
-  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer).out, linked);
+  EXPECT_EQ(send("SEGETTTCNLINKEXECUTABLE", buffer), linked);
 }
 
 // An editor's session as Trellisor sees it: the load connects the buffer to the document's
@@ -320,19 +241,19 @@ TEST_F(ServiceRequests, AnEditorSessionKeepsTheTreeInStep) {
   std::string buffer;
   Process& e = editor("sdl", "ctrl.sbk", &buffer);
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 2 Ctrl\n"), "0 1 2 Ctrl\n");
-  EXPECT_EQ(send("SEGETCONNECTIONUP", buffer).out, "0 1 Demo\n");
-  EXPECT_EQ(send("SEMOVEIFQUIT", buffer).out, "0 0\n");
-  EXPECT_EQ(send("SEISGROUPEDITABLE", buffer).out, "0 1\n");
-  EXPECT_EQ(send("SEGETGROUPFILEPATH", buffer).out, "2 \"No groupfile for this node.\"\n");
-  EXPECT_EQ(send("5156", buffer).out, "0 " + demo_ + "/ctrl.sbk\n");
-  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 2 Ctrl").out,
+  EXPECT_EQ(send("SEGETCONNECTIONUP", buffer), "0 1 Demo\n");
+  EXPECT_EQ(send("SEMOVEIFQUIT", buffer), "0 0\n");
+  EXPECT_EQ(send("SEISGROUPEDITABLE", buffer), "0 1\n");
+  EXPECT_EQ(send("SEGETGROUPFILEPATH", buffer), "2 \"No groupfile for this node.\"\n");
+  EXPECT_EQ(send("5156", buffer), "0 " + demo_ + "/ctrl.sbk\n");
+  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 2 Ctrl"),
             "2 \"Diagram is already connected in trellisor\"\n");
-  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 23 Design").out,
+  EXPECT_EQ(send("SECONNECTDIAGRAM", buffer + " 23 Design"),
             "2 \"Referenced trellisor node is not a diagram node\"\n");
 
   // A modified buffer is saved by its editor when all is saved.
   edit(e, "dirty");
-  EXPECT_EQ(send("SESAVEALL", "0").out, "0\n");
+  EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
   std::string line;
   ASSERT_TRUE(e.waitForLine("saved ", &line));
   EXPECT_EQ(line, "saved " + demo_ + "/ctrl.sbk");
@@ -349,7 +270,7 @@ TEST_F(ServiceRequests, AnEditorSessionKeepsTheTreeInStep) {
   edit(e, "unload");
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", kNotRecognized), kNotRecognized);
 
-  EXPECT_EQ(send("SESAVEALL", "0").out, "0\n");
+  EXPECT_EQ(send("SESAVEALL", "0"), "0\n");
   std::string saved = test::readText(demo_ + "/demo.krv");
   // The node took the file the editor saved to, with its time; its document name stays.
   std::size_t control = saved.find("\n2 2 Control ");
@@ -362,7 +283,7 @@ TEST_F(ServiceRequests, AnEditorSessionKeepsTheTreeInStep) {
   EXPECT_NE(f[5], "0") << "the time of the save";
   EXPECT_EQ(f[6], "Ctrl");
   EXPECT_NE(saved.find("\n3 5 Helper %unconnected% "), std::string::npos) << saved;
-  EXPECT_EQ(send("SESTOP").out, "0\n");
+  EXPECT_EQ(send("SESTOP"), "0\n");
   EXPECT_EQ(t.wait(), 0);
 }
 
@@ -392,7 +313,7 @@ TEST_F(ServiceRequests, RequestsDuringACallFollowTheBusyRules) {
       {"SENEWSYSTEM", "0", busy},
       {"SESHOWDIAGRAM", "Demo", busy},
   };
-  for (const Case& c : cases) EXPECT_EQ(send(c.message, c.body).out, c.out) << c.message;
+  for (const Case& c : cases) EXPECT_EQ(send(c.message, c.body), c.out) << c.message;
   e.write("release\n");
   std::string line;
   ASSERT_TRUE(e.readLine(&line));
@@ -408,7 +329,7 @@ TEST_F(ServiceRequests, RequestsDuringACallFollowTheBusyRules) {
 TEST_F(ServiceRequests, ShowingADocumentStartsItsEditor) {
   trellisor();
   Process& loads = listener({"SELOADNOTIFY"});
-  EXPECT_EQ(send("SESHOWREF", "#KRVREF(SDL,io.sbk) 0 0 0").out, "0\n");
+  EXPECT_EQ(send("SESHOWREF", "#KRVREF(SDL,io.sbk) 0 0 0"), "0\n");
   std::string line;
   ASSERT_TRUE(loads.waitForLine("SELOADNOTIFY ", &line));
   std::istringstream in(line);
