@@ -16,33 +16,11 @@
 #include "comm/BodyCodec.h"
 #include "gui/GuiSession.h"
 #include "gui/Picture.h"
+#include "gui/PrivateBroker.h"
 #include "integration/Process.h"
 
 namespace krv::test {
 namespace {
-
-// The broker in its own socket directory, ready once constructed.
-class Broker {
- public:
-  explicit Broker(const std::string& dir) : dir_(dir) {
-    ::setenv("krvtmp", dir.c_str(), 1);
-    for (const char* v : {"POSTPID", "krvpostpid", "POSTPORT", "POSTHOST", "krv_rpctimeout"})
-      ::unsetenv(v);
-    ok_ = process_.start({binary("virodezadu")}) && process_.waitForLine("virodezadu ");
-  }
-  ~Broker() {
-    process_.signal(SIGTERM);
-    process_.wait();
-    ::unsetenv("krvtmp");
-  }
-  bool ok() const { return ok_; }
-  std::string environment() const { return "krvtmp=" + dir_; }
-
- private:
-  std::string dir_;
-  Process process_;
-  bool ok_ = false;
-};
 
 std::string send(const std::string& message, const std::string& body) {
   Process p;
