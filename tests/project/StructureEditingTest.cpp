@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
+#include "model/ModelTestUtil.h"
 #include "model/SystemFileWriter.h"
 #include "project/CurrentSystem.h"
 #include "project/ProjectTestUtil.h"
@@ -180,6 +182,27 @@ TEST(AddExisting, DiagramsAreReadForTypeAndNameAndDirectoriesAddTheirFiles) {
   ASSERT_TRUE(d.editor.undo());
   ASSERT_TRUE(d.editor.addExisting(nullptr, {"more", true}));
   EXPECT_EQ(d.rootNames().back(), "Inner") << "sub-directories come after the directory's files";
+}
+
+// A window lays a row out when the node comes in, before it has its file: the row must be laid
+// out again with the file, or it says "No connected file" until something else redraws it.
+TEST(AddExisting, TheShownRowIsLaidOutAgainWithItsFile) {
+  Demo d;
+  test::RecordingDisplay display;
+  for (const auto& root : d.current.roots()) root->attachDisplay(&display);
+  test::writeText(d.dir.file("extra.txt"), "more\n");
+  auto laidOutAfterCreate = [&display] {
+    auto created = std::find(display.calls.rbegin(), display.calls.rend(), "create extra");
+    return created != display.calls.rend() &&
+           std::find(display.calls.rbegin(), created, "relayout extra") != created;
+  };
+  ASSERT_TRUE(d.editor.addExisting(&d.find("Util"), {d.dir.file("extra.txt")}));
+  EXPECT_TRUE(laidOutAfterCreate());
+  ASSERT_TRUE(d.current.edits().undo(d.current));
+  display.calls.clear();
+  ASSERT_TRUE(d.current.edits().redo(d.current));
+  EXPECT_TRUE(laidOutAfterCreate());
+  for (const auto& root : d.current.roots()) root->attachDisplay(nullptr);
 }
 
 TEST(AddNew, NamesAreCheckedAndTheNewDocumentIsSelected) {

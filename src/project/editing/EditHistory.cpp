@@ -180,17 +180,23 @@ void EditTransaction::setFile(OFileNode& node, std::string fileName) {
   };
   FileState before{node.fileName(), node.fileError(), node.hasFileError(), node.timeStamp()};
   OFileNode* n = &node;
-  auto restore = [n](const FileState& s) {
+  // The row was laid out with the file it had; a window showing it must show the new one.
+  auto shown = [n] {
+    if (n->display()) n->display()->relayoutFrom(*n);
+  };
+  auto restore = [n, shown](const FileState& s) {
     n->setFileName(s.name);
     n->setFileError(s.error);
     if (!s.hasError) n->clearFileError();
     n->setTimeStamp(s.timeStamp);
+    shown();
   };
   change([restore, before] { restore(before); },
-         [n, fileName] {
+         [n, fileName, shown] {
            connectFile(*n, fileName);
            n->clearFileError();
            n->setTimeStamp(0);
+           shown();
          });
 }
 
