@@ -67,7 +67,8 @@ std::string dialog(GuiSession& gui, const std::string& title, const std::string&
 std::string savedList(GuiSession& gui, const std::string& window, const std::string& dir,
                       const std::string& name) {
   gui.focus(window);
-  gui.keys("F10 f s");
+  if (!gui.keysPostingMenu("F10 f")) return "no File menu";
+  gui.keys("s");
   std::string d = gui.waitWindow("^Save Link List$");
   if (d.empty()) return "no Save Link List dialog";
   gui.focus(d);
@@ -109,7 +110,8 @@ TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
   std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
   gui.focus(win);
-  gui.keys("F10 v k");  // View > Link Manager...
+  ASSERT_TRUE(gui.keysPostingMenu("F10 v"));
+  gui.keys("k");  // View > Link Manager...
   std::string links = gui.waitWindow("^Link Manager$");
   ASSERT_FALSE(links.empty()) << readText(dir + "/trellisor.out");
   gui.focus(links);
@@ -119,10 +121,12 @@ TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
   // The note's Start-up anchor highlighted, the symbol selected: a link needs a name.
   gui.focus(links);
   gui.keys("Down Down Down Down Down Down Down Down Down Down Down");  // Start-up requirement
-  gui.keys("F10 e h");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 e"));
+  gui.keys("h");
   gui.keys("Up Up Up Up Up Up Up Up Up Up");  // the symbol's Entity row
   gui.stableShot(links, "02-highlighted");
-  gui.keys("F10 e c");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 e"));
+  gui.keys("c");
   std::string form = dialog(gui, "Create Link", "03-create-link");
   ASSERT_FALSE(form.empty());
   gui.keys("Return");
@@ -133,7 +137,8 @@ TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
   gui.keys("Return");
   ASSERT_TRUE(gui.waitWindowGone("^Create Link$"));
   gui.focus(links);
-  gui.keys("F10 e c");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 e"));
+  gui.keys("c");
   form = dialog(gui, "Create Link", "05-create-again");
   ASSERT_FALSE(form.empty());
   gui.type("traces");
@@ -162,7 +167,8 @@ TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
 
   // The filter hides the links named reads.
   gui.focus(links);
-  gui.keys("F10 v f");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 v"));
+  gui.keys("f");
   std::string filter = dialog(gui, "LinkFilter", "07-filter");
   ASSERT_FALSE(filter.empty());
   gui.keys("space");  // the first switch: Link reads
@@ -191,7 +197,8 @@ TEST(LinkWindow, ListCreateTraverseFilterAndReview) {
   gui.stableShot(links, "10-suspect");
   gui.focus(links);
   gui.keys("Down");  // the describes link below the symbol
-  gui.keys("F10 e v");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 e"));
+  gui.keys("v");
   gui.stableShot(links, "11-reviewed");
   listed = savedList(gui, links, dir, "list-5.txt");
   EXPECT_NE(listed.find("    <- describes: \"Ctrl block\" (TEXT, notes.txt)\n"), std::string::npos)

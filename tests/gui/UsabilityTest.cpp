@@ -247,7 +247,8 @@ TEST(Usability, SaveForViewingAsksForADirectory) {
   std::string dir = copyDemo("viewing");
   std::string win = startDemo(gui, dir);
   ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
-  gui.keys("F10 f v");
+  ASSERT_TRUE(gui.keysPostingMenu("F10 f"));
+  gui.keys("v");
   std::string dialog = gui.waitWindow("^Save for Viewing$");
   ASSERT_FALSE(dialog.empty()) << "File > Save for Viewing opens no dialog";
   // Wide enough for the paths, and its field says "Directory".
