@@ -119,13 +119,17 @@ class GuiSession {
       std::string out = xdo("search --onlyvisible --name " + quote(pattern), &code);
       if (code == 0 && !out.empty()) {
         // The main window takes commands once its system is read and checked, which a slow
-        // (sanitized) build may not have done by the time the title shows.
+        // (sanitized, loaded) build may not have done by the time the title shows; keys and
+        // menus sent before then are dropped. A window left untitled opened nothing.
         if (!opened_ && pattern.starts_with("^Trellisor - ")) {
           opened_ = true;
-          auto settled = Clock::now() + std::chrono::seconds(10);
-          while (readText(out_).find("+ Open complete") == std::string::npos &&
-                 Clock::now() < settled && running())
+          while (pattern.find("untitled") == std::string::npos && Clock::now() < end && running()) {
+            std::string log = readText(out_);
+            if (log.find("+ Open complete") != std::string::npos ||
+                log.find("+ Open cancelled") != std::string::npos)
+              break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
         }
         return out.substr(0, out.find('\n'));
       }
