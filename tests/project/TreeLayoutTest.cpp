@@ -131,7 +131,9 @@ TEST(TreeLayoutGrowing, AddingTheRowsReadSincePlacesWhatALayoutOfAllPlaces) {
     }
     EXPECT_GT(slices, 5);
     EXPECT_GT(whole.sectionStarts().size(), 2u) << "several roots came during the read";
-    if (c.text == &open) EXPECT_GT(whole.rows().size(), 400u);
+    if (c.text == &open) {
+      EXPECT_GT(whole.rows().size(), 400u);
+    }
 
     // Every row built again with longer labels, in the same places: taking the new rows gives
     // the columns a layout of all gives.
