@@ -3,8 +3,9 @@
 // time the window took to answer an X event while the system opened. An X client of this binary
 // is the probe: it looks at the window's pixels for rows, and asks the window again and again
 // whether it answers (_NET_WM_PING, the window manager's question, which trellisor sends back
-// as soon as its loop serves it); the longest wait for an answer is the longest gap between
-// served X events. The open is over when the log says "+ Open complete".
+// as soon as its loop serves it); the longest wait for an answer after the first is the longest
+// gap between served X events (first_answer_ms is the wait for the first, the start-up). The open
+// is over when the log says "+ Open complete".
 //
 // The floor, measured in the same run: the same start with a system of 300 nodes, which is read
 // in one slice; its time to first rows is the start-up of the window itself.
@@ -89,10 +90,16 @@ const Corpus& corpus() {
   return *c;
 }
 
+// Windows come and go while the probe looks at them (the window's dialogs and menus, the
+// window itself at the end): a request about one that is gone fails, and the call that made it
+// says so by its result, instead of Xlib's default handler ending the benchmark.
+int ignoreXError(Display*, XErrorEvent*) { return 0; }
+
 // The probe's own connection to the display.
 class Probe {
  public:
   explicit Probe(const std::string& display) {
+    XSetErrorHandler(ignoreXError);
     display_ = XOpenDisplay(display.c_str());
     if (!display_) return;
     root_ = DefaultRootWindow(display_);
@@ -183,8 +190,10 @@ class Probe {
 
 struct OpenRun {
   bool ok = false;
+  const char* failure = "trellisor did not start";
   double firstRowsMs = 0;
   double longestGapMs = 0;
+  double firstAnswerMs = 0;
   double openMs = 0;
   long pings = 0;
 };
@@ -218,8 +227,10 @@ OpenRun watchOpen(Probe& probe, const std::string& system) {
   const Clock::time_point start = Clock::now();
   pid_t pid = startTrellisor(system, log);
   if (pid <= 0) return run;
+  run.failure = "no window";
   Window w = 0;
   bool rows = false;
+  bool complete = false;
   Clock::time_point lastLook = start;
   while (msSince(start) < std::chrono::duration<double, std::milli>(kGiveUp).count()) {
     if (!w) {
@@ -230,17 +241,31 @@ OpenRun watchOpen(Probe& probe, const std::string& system) {
       }
     }
     if (!rows && (rows = probe.rowsShown(w))) run.firstRowsMs = msSince(start);
+    // A small system is open before its rows are first drawn.
+    if (complete && rows) {
+      run.ok = true;
+      break;
+    }
+    run.failure = rows ? "no \"+ Open complete\" in the log" : "no rows drawn";
     double gap = probe.ping(w, std::chrono::milliseconds(10000));
-    if (gap < 0) break;
-    run.longestGapMs = std::max(run.longestGapMs, gap);
+    if (gap < 0) {
+      run.failure = "the window did not answer for 10 s";
+      break;
+    }
+    // The first question waits for the window's start-up (fonts, widgets, the first drawing),
+    // which the time to first rows already counts, floor and all; the gaps that follow are
+    // the open's.
+    if (run.pings == 0)
+      run.firstAnswerMs = gap;
+    else
+      run.longestGapMs = std::max(run.longestGapMs, gap);
     ++run.pings;
     // The log is looked at every 20 ms: reading it is the probe's cost, not the window's.
-    if (Clock::now() - lastLook > std::chrono::milliseconds(20)) {
+    if (!complete && Clock::now() - lastLook > std::chrono::milliseconds(20)) {
       lastLook = Clock::now();
       if (readFile(log).find("+ Open complete") != std::string::npos) {
         run.openMs = msSince(start);
-        run.ok = rows;
-        break;
+        complete = true;
       }
     }
   }
@@ -256,21 +281,23 @@ void measureOpen(benchmark::State& state, const std::string& system) {
     state.SkipWithError("the probe cannot open the display");
     return;
   }
-  double gap = 0, open = 0;
+  double gap = 0, open = 0, firstAnswer = 0;
   long pings = 0;
   for (auto _ : state) {
     OpenRun run = watchOpen(probe, system);
     if (!run.ok) {
-      state.SkipWithError("the window did not show the rows or did not finish the open");
+      state.SkipWithError(run.failure);
       return;
     }
     state.SetIterationTime(run.firstRowsMs / 1000.0);
     gap = std::max(gap, run.longestGapMs);
+    firstAnswer = std::max(firstAnswer, run.firstAnswerMs);
     open += run.openMs;
     pings += run.pings;
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["longest_gap_ms"] = gap;
+  state.counters["first_answer_ms"] = firstAnswer;
   state.counters["open_ms"] = open / n;
   state.counters["pings"] = static_cast<double>(pings) / n;
 }

@@ -74,13 +74,16 @@ int main(int argc, char** argv) {
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
                       krv::ConsoleOutputStream out;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
-                      return krv::runFilesCommand(cmd.systemFile, out, err);
+                      return krv::runFilesCommand(cmd.systemFile, out, err, true);
                     });
   app.registerBatch(krv::BatchCommand::kResave,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
                       krv::ConsoleOutputStream log;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
-                      return krv::runResaveCommand(cmd.systemFile, log, err);
+                      int status = krv::runResaveCommand(cmd.systemFile, log, err);
+                      // The process ends next and gives the nodes' memory back at once.
+                      krv::CurrentSystem::instance().system().leaveNodesToExit();
+                      return status;
                     });
   krv::installCompareBatch(app);
   krv::installAnalyzerBatch(app);

@@ -5,7 +5,8 @@
 
 namespace krv {
 
-int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err) {
+int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err,
+                    bool processEnds) {
   if (systemFile.empty()) {
     err.print("-files: no system file given\n", kLogError);
     return 0;
@@ -22,6 +23,7 @@ int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutput
     if (file && !file->fileName().empty()) out.writeLine(fileNameForDisplay(node, true));
     return true;
   });
+  if (processEnds) system.leaveNodesToExit();
   return 2;
 }
 

@@ -51,7 +51,7 @@ class KRVNode : public KWDisplayTreeNode {
   static void* operator new(std::size_t size) { return NodePool::allocate(size); }
   static void operator delete(void* p, std::size_t size) noexcept { NodePool::release(p, size); }
 
-  NodeKind kind() const { return kind_; }
+  NodeKind kind() const { return static_cast<NodeKind>(kind_); }
   int type() const { return type_; }
   const std::string& name() const { return name_; }
   void setName(std::string name) {
@@ -61,7 +61,7 @@ class KRVNode : public KWDisplayTreeNode {
   GroupRecord* group() const { return group_.get(); }
   void setGroup(std::unique_ptr<GroupRecord> group) { group_ = std::move(group); }
   int virtuality() const { return virtuality_; }
-  void setVirtuality(int v) { virtuality_ = v >= 0 && v <= 3 ? v : 0; }
+  void setVirtuality(int v) { virtuality_ = static_cast<std::uint8_t>(v >= 0 && v <= 3 ? v : 0); }
   int flags() const { return flags_; }
   void setFlags(int flags) { flags_ = flags; }
   bool selectionMark() const { return selectionMark_; }
@@ -98,7 +98,7 @@ class KRVNode : public KWDisplayTreeNode {
   const std::vector<LinkNode*>& referrers() const;
 
  protected:
-  KRVNode(NodeKind kind, int type) : kind_(kind), type_(type) {}
+  KRVNode(NodeKind kind, int type) : kind_(static_cast<std::uint8_t>(kind)), type_(type) {}
   virtual void writeTypeName(KWOutputStream& out) const;
   virtual void writeFileStatus(KWOutputStream&) const {}
   virtual void beforeRename() {}
@@ -106,14 +106,17 @@ class KRVNode : public KWDisplayTreeNode {
  private:
   friend class LinkNode;
 
-  NodeKind kind_;
+  // A large system is a hundred thousand of these: the small fields come first, where they
+  // fill what the tree node leaves after its flags, and last, where a file node's own small
+  // fields join them, so that no field stands alone in a padded word.
+  std::uint8_t kind_;
+  std::uint8_t virtuality_ = 0;
   int type_;
-  int virtuality_ = 0;
   int flags_ = 0;
-  bool selectionMark_ = false;
   std::string name_;
   std::unique_ptr<GroupRecord> group_;
   std::unique_ptr<std::vector<LinkNode*>> referrers_;  // rare, so kept out of line
+  bool selectionMark_ = false;
 };
 
 std::string_view virtualityWord(int virtuality);

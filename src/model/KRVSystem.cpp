@@ -5,6 +5,17 @@
 #include "app/AtomicFile.h"
 #include "model/SystemPaths.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KRV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KRV_SANITIZED 1
+#endif
+#endif
+#ifndef KRV_SANITIZED
+#define KRV_SANITIZED 0
+#endif
+
 namespace krv {
 
 namespace {
@@ -26,6 +37,15 @@ void KRVSystem::clear() {
   roots_.clear();
   drives_.clear();
   kept_.clear();
+}
+
+void KRVSystem::leaveNodesToExit() {
+#if !KRV_SANITIZED
+  selected_ = nullptr;
+  // Never freed: the process ends next.
+  new std::vector<std::unique_ptr<KRVNode>>(std::move(roots_));
+  roots_.clear();
+#endif
 }
 
 void KRVSystem::swapContents(Contents& other) {

@@ -38,6 +38,11 @@ class KRVSystem {
   // through here or removeRoot, so that the selection never points at a node that has left.
   std::unique_ptr<KRVNode> detachNode(KRVNode& node);
   void clear();
+  // For a batch run about to end the process: the nodes are left to the process's end, which
+  // gives all their memory back at once, instead of being taken down one by one (a tenth of a
+  // large run). They stay valid, so whatever still points at them may look until the end. The
+  // system is empty after. Under a sanitizer they go the ordinary way, for its leak check.
+  void leaveNodesToExit();
   // What an open replaces: the forest with its selection, and what the file says besides the
   // option sections. Swapped out whole, it is kept aside while another system is read, and can
   // come back unchanged.

@@ -102,15 +102,16 @@ class OFileNode : public KRVNode {
   };
   Extras& extras();
 
-  std::unique_ptr<Extras> extras_;
-  std::string fileName_;
-  std::uint64_t timeStamp_ = 0;
-  int fileState_ = 0;
+  // The small fields first: they share the word the node's own last flag begins.
+  std::int8_t fileState_ = 0;
   bool hasFileError_ = false;
   bool hasPendingLinks_ = false;
   bool noReferenceInParent_ = false;
   bool docSameAsName_ = true;
   bool carriesEndpoints_ = false;
+  std::unique_ptr<Extras> extras_;
+  std::string fileName_;
+  std::uint64_t timeStamp_ = 0;
 };
 
 class CanHavePagesNode : public OFileNode {

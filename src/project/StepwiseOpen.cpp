@@ -89,11 +89,21 @@ void StepwiseOpen::cancel() {
 }
 
 std::string StepwiseOpen::progress() const {
-  if (phase_ == Phase::kChecking)
-    return substituteArgs(texts::kStatusChecking,
-                          {groupedNumber(checks_->done()), groupedNumber(checks_->total())});
-  return substituteArgs(texts::kStatusOpeningProgress, {groupedNumber(current_.documentsRead()),
-                                                        groupedNumber(current_.documentsTotal())});
+  std::string text = phase_ == Phase::kChecking
+                         ? substituteArgs(texts::kStatusChecking, {groupedNumber(checks_->done()),
+                                                                   groupedNumber(checks_->total())})
+                         : substituteArgs(texts::kStatusOpeningProgress,
+                                          {groupedNumber(current_.documentsRead()),
+                                           groupedNumber(current_.documentsTotal())});
+  if (!keysRefused_) return text;
+  return substituteArgs(texts::kStatusKeysRefused, {text});
+}
+
+void StepwiseOpen::refuseKey() {
+  if (phase_ == Phase::kOver) return;
+  if (!keysRefused_) current_.log().print(texts::kKeysRefused);
+  keysRefused_ = true;
+  ui_.showStatus(progress());
 }
 
 }  // namespace krv

@@ -39,6 +39,9 @@ class StepwiseOpen {
   const std::string& report() const { return report_; }
   // The status line's text now: "Opening: 45,000 of 100,000 documents", then the checks.
   std::string progress() const;
+  // A key the window did not take because the system is still opening: the status line says
+  // so for the rest of the open, and the log once, so that no key is lost without a word.
+  void refuseKey();
 
  private:
   void read(Clock::time_point deadline);
@@ -49,6 +52,7 @@ class StepwiseOpen {
   Phase phase_ = Phase::kOver;
   std::unique_ptr<DocumentChecks> checks_;
   std::string report_;
+  bool keysRefused_ = false;
 };
 
 }  // namespace krv

@@ -19,6 +19,11 @@ inline constexpr std::string_view kStatusOpeningProgress = "Opening: %1 of %2 do
 inline constexpr std::string_view kStatusChecking = "Checking: %1 of %2 documents";
 inline constexpr std::string_view kStatusOpenCancelled = "Open cancelled";
 inline constexpr std::string_view kOpenCancelled = "+ Open cancelled\n";
+// A key other than Escape pressed while a system opens: it is not taken, and the user is told.
+inline constexpr std::string_view kStatusKeysRefused =
+    "%1 - keys are not taken until the system is open; Escape cancels";
+inline constexpr std::string_view kKeysRefused =
+    "Keys other than Escape are not taken while a system opens.\n";
 inline constexpr std::string_view kStatusSaving = "Saving system...";
 inline constexpr std::string_view kStatusSaved = "System saved";
 

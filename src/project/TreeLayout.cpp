@@ -28,6 +28,7 @@ void TreeLayout::clear() {
   sectionStarts_.clear();
   separators_.clear();
   widest_ = 0;
+  fileWidest_ = 0;
   fileColumn_ = 0;
   contentWidth_ = 0;
   contentHeight_ = 0;
@@ -44,30 +45,107 @@ void TreeLayout::layout(std::span<const TreeSection> sections, const ViewOptions
   baselineOffset_ = (rowHeight_ + text.ascent() - text.descent()) / 2;
   for (const TreeSection& section : sections) {
     if (!section.root) continue;
-    int indentation = metrics.indentation(section.indentation);
-    bool lines = section.representation == 2;
-    if (!rows_.empty() && section.root->rowShown() && rowOf(*section.root))
-      sectionStarts_.push_back(static_cast<int>(rows_.size()));
-    section.root->KWTreeNode::walk([&](KWTreeNode& tn) {
-      auto& n = static_cast<KRVNode&>(tn);
-      const MeasuredRow* row = n.rowShown() ? rowOf(n) : nullptr;
-      if (!row) return false;
-      int depth = n.depth();
-      placeRow(n, *row, depth, indentation, lines, nullptr, view);
-      placeLinkRows(n, depth + 1, indentation, lines, view);
-      return true;
-    });
+    startSection(section, rowOf);
+    placeSubtree(*section.root, true, metrics.indentation(section.indentation),
+                 section.representation == 2, rowOf, view);
   }
+  finish(view);
+}
+
+void TreeLayout::startSection(const TreeSection& section, const RowOf& rowOf) {
+  if (!rows_.empty() && section.root->rowShown() && rowOf(*section.root))
+    sectionStarts_.push_back(static_cast<int>(rows_.size()));
+}
+
+void TreeLayout::placeSubtree(KRVNode& node, bool withNode, int indentation, bool lines,
+                              const RowOf& rowOf, const ViewOptions& view) {
+  node.KWTreeNode::walk([&](KWTreeNode& tn) {
+    auto& n = static_cast<KRVNode&>(tn);
+    if (&n == &node && !withNode) return true;
+    const MeasuredRow* row = n.rowShown() ? rowOf(n) : nullptr;
+    if (!row) return false;
+    int depth = n.depth();
+    placeRow(n, *row, depth, indentation, lines, nullptr, view);
+    placeLinkRows(n, depth + 1, indentation, lines, view);
+    return true;
+  });
+}
+
+void TreeLayout::finish(const ViewOptions& view) {
+  const TreeMetrics& metrics = metrics_;
   keptWidest_ = std::max(keptWidest_, widest_);
   fileColumn_ = keptWidest_ + metrics.scaled(40);
-  int fileWidest = 0;
-  for (const PlacedRow& p : rows_) fileWidest = std::max(fileWidest, p.measured->fileWidth);
-  contentWidth_ = fileColumn_ + fileWidest + metrics.margin;
+  contentWidth_ = fileColumn_ + fileWidest_ + metrics.margin;
   contentHeight_ = static_cast<long>(rows_.size()) * rowHeight_ + 2 * metrics.margin;
+  separators_.clear();
   if (view.ShowSeparators)
     for (int start : sectionStarts_)
       separators_.push_back({start, metrics.margin + start * rowHeight_, dashed_});
   text_ = nullptr;  // the caller's; only the layout itself measures
+}
+
+bool TreeLayout::refresh(const ViewOptions& view, const TextMetrics& text, const RowOf& rowOf) {
+  for (const PlacedRow& p : rows_)
+    if (!p.owner && !rowOf(*p.node)) return false;
+  widest_ = 0;
+  fileWidest_ = 0;
+  size_t link = 0;
+  for (PlacedRow& p : rows_) {
+    if (p.owner) {
+      // Link rows are measured with every layout, as they are placed.
+      *linkRows_[link++] = measureRow(*p.node, view, text);
+    } else {
+      p.measured = rowOf(*p.node);
+    }
+    p.statusX = p.labelX + p.measured->labelWidth;
+    widest_ = std::max(widest_, p.statusX + p.measured->statusWidth);
+    fileWidest_ = std::max(fileWidest_, p.measured->fileWidth);
+  }
+  finish(view);
+  return true;
+}
+
+void TreeLayout::extend(std::span<const TreeSection> sections, const ViewOptions& view,
+                        const TreeMetrics& metrics, const TextMetrics& text, const RowOf& rowOf) {
+  // The last row must be a tree row of a node still shown, with the row it was placed with.
+  const PlacedRow* last = rows_.empty() ? nullptr : &rows_.back();
+  if (!last || last->owner || !last->node->rowShown() || rowOf(*last->node) != last->measured ||
+      rowHeight_ != metrics.rowHeight(text.ascent() + text.descent())) {
+    layout(sections, view, metrics, text, rowOf);
+    return;
+  }
+  KRVNode* node = last->node;
+  const KRVNode* root = node;
+  while (root->parentNode()) root = root->parentNode();
+  size_t at = 0;
+  while (at < sections.size() && sections[at].root != root) ++at;
+  if (at == sections.size()) {
+    layout(sections, view, metrics, text, rowOf);
+    return;
+  }
+  metrics_ = metrics;
+  text_ = &text;
+  const int indentation = last->indentation;
+  const bool lines = last->drawsLines;
+  const MeasuredRow* measured = last->measured;
+  rows_.pop_back();
+  // The last row again, then its children, then the later siblings of it and of each of its
+  // ancestors (in tree order, whatever was added after it), then the later sections.
+  placeRow(*node, *measured, node->depth(), indentation, lines, nullptr, view);
+  placeLinkRows(*node, node->depth() + 1, indentation, lines, view);
+  placeSubtree(*node, false, indentation, lines, rowOf, view);
+  for (KRVNode* n = node; n->parentNode(); n = n->parentNode()) {
+    KRVNode* parent = n->parentNode();
+    for (size_t i = n->indexInParent() + 1; i < parent->childCount(); ++i)
+      placeSubtree(*parent->child(i), true, indentation, lines, rowOf, view);
+  }
+  for (size_t s = at + 1; s < sections.size(); ++s) {
+    if (!sections[s].root) continue;
+    startSection(sections[s], rowOf);
+    placeSubtree(*sections[s].root, true, metrics.indentation(sections[s].indentation),
+                 sections[s].representation == 2, rowOf, view);
+  }
+  finish(view);
 }
 
 // The box, the icon and the texts follow one another from the row's indentation; the file
@@ -94,6 +172,7 @@ void TreeLayout::placeRow(KRVNode& node, const MeasuredRow& row, int depth, int 
   p.statusX = p.labelX + row.labelWidth;
   p.baseline = y + baselineOffset_;
   widest_ = std::max(widest_, p.statusX + row.statusWidth);
+  fileWidest_ = std::max(fileWidest_, row.fileWidth);
 }
 
 // A document's dependency links are not tree children; their rows follow the document's row

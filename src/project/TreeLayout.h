@@ -111,6 +111,17 @@ class TreeLayout {
   // while it is open, measured anew with every layout.
   void layout(std::span<const TreeSection> sections, const ViewOptions& view,
               const TreeMetrics& metrics, const TextMetrics& text, const RowOf& rowOf);
+  // The same result as layout when the forest has only grown at its end since the last layout
+  // (a file being read), with the same view, metrics and rows: the last row is placed again
+  // (it may have got its first child) and the rows after it are added, so that reading a large
+  // system does not place every row again with every slice. Anything else needs layout.
+  void extend(std::span<const TreeSection> sections, const ViewOptions& view,
+              const TreeMetrics& metrics, const TextMetrics& text, const RowOf& rowOf);
+  // The same result as layout when only what rows show changed since the last layout (a
+  // document's check found its file missing), with the same rows shown in the same order:
+  // each row takes its node's row again and the columns follow. False, with nothing done,
+  // when a row has none any more (then layout is needed).
+  bool refresh(const ViewOptions& view, const TextMetrics& text, const RowOf& rowOf);
   void clear();
   // The file-name column does not move left when the widest row goes (a node collapsed): it
   // stays after the widest row placed since the last call of this, which a display makes when
@@ -158,6 +169,11 @@ class TreeLayout {
   void placeLinkRows(const KRVNode& node, int depth, int indentation, bool lines,
                      const ViewOptions& view);
   bool moreUnderOwner(int i) const;
+  // Places the shown rows of the subtree of node (node's own row when withNode).
+  void placeSubtree(KRVNode& node, bool withNode, int indentation, bool lines, const RowOf& rowOf,
+                    const ViewOptions& view);
+  void startSection(const TreeSection& section, const RowOf& rowOf);
+  void finish(const ViewOptions& view);
 
   const TextMetrics* text_ = nullptr;
   TreeMetrics metrics_;
@@ -169,6 +185,7 @@ class TreeLayout {
   int baselineOffset_ = 0;  // from a row's top to its texts' baseline
   int fileColumn_ = 0;
   int widest_ = 0;
+  int fileWidest_ = 0;
   int keptWidest_ = 0;  // the widest row since forgetWidest
   int contentWidth_ = 0;
   long contentHeight_ = 0;

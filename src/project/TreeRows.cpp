@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <unordered_set>
 
 #include "model/NodeOperations.h"
 #include "model/SystemPaths.h"
@@ -123,16 +124,32 @@ bool showsReadOnlyMarker(const KRVNode& node, const ViewOptions& view,
 }
 
 void applyViewOptions(KRVSystem& system, const ViewOptions& view) {
-  system.walk([&view](KRVNode& node) {
-    node.setViewHidden(!shownByViewOptions(node, view));
+  // Only the subtrees of nodes the options now show or hide otherwise are brought up to date:
+  // an open of a large system ends here, and most of its nodes stay as they were.
+  std::vector<KRVNode*> changed;
+  system.walk([&](KRVNode& node) {
+    const bool hidden = !shownByViewOptions(node, view);
+    if (hidden != node.viewHidden()) {
+      node.setViewHidden(hidden);
+      changed.push_back(&node);
+    }
     return true;
   });
+  if (changed.empty()) return;
+  // A changed node below another is brought up to date with it.
+  std::unordered_set<const KRVNode*> marked(changed.begin(), changed.end());
+  auto underChanged = [&marked](const KRVNode& node) {
+    for (const KRVNode* p = node.parentNode(); p; p = p->parentNode())
+      if (marked.count(p)) return true;
+    return false;
+  };
   // Every section of one display area brackets the whole change, so it lays out once.
   std::set<KWTreeDisplay*> displays;
   for (const auto& root : system.roots())
     if (root->display()) displays.insert(root->display());
   for (KWTreeDisplay* d : displays) d->beginUpdate();
-  for (const auto& root : system.roots()) root->updateVisibility();
+  for (KRVNode* node : changed)
+    if (!underChanged(*node)) node->updateVisibility();
   for (KWTreeDisplay* d : displays) d->endUpdate();
 }
 

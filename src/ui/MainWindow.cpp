@@ -83,6 +83,7 @@ MainWindow::MainWindow(Widget shell, CurrentSystem& current, CommandRegistry& co
     refresh();
   };
   tree_->onToggle = [this](KRVNode& node) {
+    tree_->markRowsChanged();  // rows come or go under the node, wherever it is
     node.setExpanded(!node.expanded());
     refresh();
   };

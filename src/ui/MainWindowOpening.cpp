@@ -80,6 +80,7 @@ void MainWindow::openInSteps(const std::string& path) {
   XtSetSensitive(toolBar_, False);
   XtSetMappedWhenManaged(cancel_, True);
   refresh();  // the title names the system from the start
+  tree_->setOpening(true, false);
   // A small system is open after the first slice, before the next event is served.
   if (openSlice()) return;
   openTask_ = loop_->addIdle([this] { return openSlice(); });
@@ -88,6 +89,8 @@ void MainWindow::openInSteps(const std::string& path) {
 bool MainWindow::openSlice() {
   tree_->beginUpdate();
   const bool over = opening_->step(StepwiseOpen::Clock::now() + kSlice);
+  tree_->setOpening(!over && opening_->phase() == StepwiseOpen::Phase::kReading,
+                    !over && opening_->phase() == StepwiseOpen::Phase::kChecking);
   tree_->endUpdate();
   if (!over) return false;
   // Out of the loop before a dialog serves it.
@@ -113,6 +116,7 @@ void MainWindow::cancelOpen() {
 
 void MainWindow::endOpening() {
   opening_.reset();
+  tree_->setOpening(false, false);
   // A click on Cancel gave it the keyboard focus; the tree has it back as before the open.
   if (XtIsRealized(shell_) && XmGetFocusWidget(shell_) == cancel_)
     XmProcessTraversal(tree_->drawingArea(), XmTRAVERSE_CURRENT);
@@ -127,10 +131,19 @@ void MainWindow::cancelCallback(Widget, XtPointer data, XtPointer) {
   static_cast<MainWindow*>(data)->cancelOpen();
 }
 
-void MainWindow::escapeHandler(Widget, XtPointer data, XEvent* event, Boolean*) {
+void MainWindow::escapeHandler(Widget w, XtPointer data, XEvent* event, Boolean*) {
   auto* window = static_cast<MainWindow*>(data);
   if (!window->opening_ || event->type != KeyPress) return;
-  if (XLookupKeysym(&event->xkey, 0) == XK_Escape) window->cancelOpen();
+  const KeySym sym = XLookupKeysym(&event->xkey, 0);
+  if (sym == XK_Escape) {
+    window->cancelOpen();
+    return;
+  }
+  // The Cancel button takes its own keys.
+  if (w == window->cancel_ && (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space)) return;
+  // A modifier alone is part of a key still to come; any other key does nothing until the
+  // system is open (the menus are insensitive, a selection waits), which the user is told.
+  if (!IsModifierKey(sym)) window->opening_->refuseKey();
 }
 
 }  // namespace krv

@@ -65,7 +65,7 @@ void GraphicTreeDisplay::createRow(KWDisplayTreeNode& node) {
 void GraphicTreeDisplay::destroyRow(KWDisplayTreeNode& node) {
   auto* row = static_cast<GraphicRow*>(node.graphic());
   node.setGraphic(nullptr);
-  area_.markDirty();
+  area_.markRowsChanged();
   if (!row || row->slot >= rows_.size() || rows_[row->slot].get() != row) return;
   // The last row takes the slot: closing a large system stays linear.
   size_t slot = row->slot;
@@ -74,8 +74,8 @@ void GraphicTreeDisplay::destroyRow(KWDisplayTreeNode& node) {
   rows_.pop_back();
 }
 
-void GraphicTreeDisplay::showRow(KWDisplayTreeNode&) { area_.markDirty(); }
-void GraphicTreeDisplay::hideRow(KWDisplayTreeNode&) { area_.markDirty(); }
+void GraphicTreeDisplay::showRow(KWDisplayTreeNode&) { area_.markRowsChanged(); }
+void GraphicTreeDisplay::hideRow(KWDisplayTreeNode&) { area_.markRowsChanged(); }
 void GraphicTreeDisplay::relayoutFrom(KWDisplayTreeNode& node) {
   // What the row shows may have changed (an editor's mark, a new name): it is measured anew,
   // and drawn at once unless an update around it draws it at its end.
@@ -87,14 +87,14 @@ void GraphicTreeDisplay::relayoutFrom(KWDisplayTreeNode& node) {
     rows_[slot]->slot = slot;
     node.setGraphic(rows_[slot].get());
   }
-  area_.markDirty();
+  area_.markRowRebuilt();
   area_.endUpdate();
 }
 
 void GraphicTreeDisplay::clearRows() {
   for (auto& row : rows_) row->node().setGraphic(nullptr);
   rows_.clear();
-  area_.markDirty();
+  area_.markRowsChanged();
 }
 
 void GraphicTreeDisplay::beginUpdate() { area_.beginUpdate(); }
@@ -112,7 +112,8 @@ void GraphicTreeDisplay::setRepresentation(int representation) {
     rows_[i]->slot = i;
     node.setGraphic(rows_[i].get());
   }
-  area_.markDirty();
+  // A new section (a root just read) has no rows yet, and the layout need not start over.
+  if (!rows_.empty()) area_.markRowsChanged();
 }
 
 // ----- TreeArea -----
@@ -202,7 +203,7 @@ void TreeArea::detachAll() {
   for (const auto& root : system_.roots()) root->attachDisplay(nullptr);
   sections_.clear();
   layout_.clear();
-  dirty_ = true;
+  markRowsChanged();
   endUpdate();
 }
 
@@ -213,6 +214,7 @@ void TreeArea::close() {
 
 void TreeArea::attachAll() {
   beginUpdate();
+  markRowsChanged();
   // The rows built now already follow the current label switches.
   builtTypeNames_ = view_.ShowTypeName;
   builtVirtuality_ = view_.ShowVirtuality;
@@ -262,7 +264,7 @@ void TreeArea::viewChanged() {
       layout_.forgetWidest();
     }
   applyViewOptions(system_, view_);
-  markDirty();  // link rows follow the options without any tree row changing
+  markRowsChanged();  // link rows follow the options without any tree row changing
   endUpdate();
 }
 
@@ -283,10 +285,19 @@ void TreeArea::layout() {
     sections.push_back({root.get(), section ? section->representation() : 0,
                         section ? section->indentation() : 20});
   }
-  layout_.layout(sections, view_, metrics_, *text_, [](const KRVNode& node) {
+  auto rowOf = [](const KRVNode& node) {
     auto* row = static_cast<const GraphicRow*>(node.graphic());
     return row ? &row->measured() : nullptr;
-  });
+  };
+  // Rows added anywhere but at the end of a growing tree, or come and gone, need every row
+  // placed; rows built again in their places (the checks of a large open) only their columns.
+  bool all = placeAll_ || (added_ && !growing_) || (!added_ && !rebuilt_);
+  if (!all && rebuilt_) all = !(growing_ || checking_) || !layout_.refresh(view_, *text_, rowOf);
+  if (all)
+    layout_.layout(sections, view_, metrics_, *text_, rowOf);
+  else if (added_)
+    layout_.extend(sections, view_, metrics_, *text_, rowOf);
+  placeAll_ = added_ = rebuilt_ = false;
   updateScrollBars();
 }
 
@@ -513,6 +524,8 @@ void TreeArea::handleButton(XButtonEvent& ev, XEvent*) {
   KRVNode& node = *layout_.rows()[static_cast<size_t>(hit.row)].node;
   if (node.kind() == NodeKind::kLink) return;  // a link row only shows the link
   if (ev.button == Button1 && hit.part == RowPart::kBox) {
+    // Rows come or go under the node, wherever it is.
+    markRowsChanged();
     if (onToggle) onToggle(node);
     return;
   }
@@ -591,8 +604,10 @@ void TreeArea::handleKey(XKeyEvent& ev) {
       break;
   }
   if (!selected || !opensRows(*selected, view_) || !onToggle) return;
-  if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded()))
+  if ((sym == XK_Left && selected->expanded()) || (sym == XK_Right && !selected->expanded())) {
+    markRowsChanged();
     onToggle(*selected);
+  }
 }
 
 // The keyboard's way to the pop-up menu: it opens over the selected row, as a click there would.

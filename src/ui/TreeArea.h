@@ -114,7 +114,30 @@ class TreeArea {
 
   void beginUpdate() { ++updateDepth_; }
   void endUpdate();
-  void markDirty() { dirty_ = true; }
+  // New rows: at the tree's end while it grows, where the next layout only adds them.
+  void markDirty() {
+    dirty_ = true;
+    added_ = true;
+  }
+  // A row shows something else (it was built again), in the same place among the rows.
+  void markRowRebuilt() {
+    dirty_ = true;
+    rebuilt_ = true;
+  }
+  // Rows changed, went or came anywhere: the next layout places every row.
+  void markRowsChanged() {
+    dirty_ = true;
+    placeAll_ = true;
+  }
+  // While a file is read into the rows the forest only grows at its end, and a layout adds the
+  // rows after the last one placed instead of placing every row with every slice; while its
+  // documents are checked, rows built again keep their places and only the columns follow.
+  void setOpening(bool growing, bool checking) {
+    if (growing_ == growing && checking_ == checking) return;
+    growing_ = growing;
+    checking_ = checking;
+    markRowsChanged();
+  }
   std::unique_ptr<GraphicRow> makeRow(KRVNode& node, int representation);
 
   std::function<void(KRVNode*)> onSelect;
@@ -188,6 +211,11 @@ class TreeArea {
   std::vector<LineSegment> segments_;  // reused while painting
   int updateDepth_ = 0;
   bool dirty_ = false;
+  bool growing_ = false;
+  bool checking_ = false;
+  bool placeAll_ = true;
+  bool added_ = false;
+  bool rebuilt_ = false;
   bool attachOnAdd_ = true;
   bool closing_ = false;
   Time lastClick_ = 0;  // the first click of a double click, on lastClickNode_

@@ -172,6 +172,44 @@ TEST(OpenInSteps, FileThatCannotBeOpenedLeavesTheSystem) {
   }
 }
 
+TEST(OpenInSteps, KeysPressedDuringTheOpenAreNotLostWithoutAWord) {
+  test::ScratchDir dir;
+  const std::string big = dir.path + "/big.krv";
+  test::writeText(big, krv::bench::generateSystemFile(4000, 5));
+  // A key while the tree is read, and one while the documents are checked.
+  const std::pair<StepwiseOpen::Phase, const char*> cases[] = {
+      {StepwiseOpen::Phase::kReading, "Opening: "}, {StepwiseOpen::Phase::kChecking, "Checking: "}};
+  for (const auto& [phase, progress] : cases) {
+    SCOPED_TRACE(progress);
+    CurrentSystem current;
+    KWStringOutputStream log;
+    current.setLog(&log);
+    test::ScriptedUserInterface ui;
+    StepwiseOpen open(current, ui);
+    ASSERT_TRUE(open.start(big));
+    while (open.phase() != phase) ASSERT_FALSE(open.step(StepwiseOpen::Clock::now()));
+    EXPECT_EQ(ui.statuses.back().find(" - keys"), std::string::npos) << "no key was pressed yet";
+    // Several keys: the status line says it from the first on, the log says it once.
+    for (int key = 0; key < 3; ++key) open.refuseKey();
+    ASSERT_FALSE(open.step(StepwiseOpen::Clock::now()));
+    for (const std::string& status : {ui.statuses[ui.statuses.size() - 2], ui.statuses.back()}) {
+      EXPECT_TRUE(status.starts_with(progress)) << status;
+      EXPECT_TRUE(status.ends_with(
+          " documents - keys are not taken until the system is open; Escape cancels"))
+          << status;
+    }
+    const std::string line = "Keys other than Escape are not taken while a system opens.\n";
+    EXPECT_EQ(log.str().find(line), log.str().rfind(line)) << log.str();
+    EXPECT_NE(log.str().find(line), std::string::npos) << log.str();
+    stepToEnd(open);
+    EXPECT_TRUE(log.str().ends_with("+ Open complete\n")) << log.str();
+    // Once the system is open, keys are the window's again and nothing is said of them.
+    const size_t statuses = ui.statuses.size();
+    open.refuseKey();
+    EXPECT_EQ(ui.statuses.size(), statuses);
+  }
+}
+
 TEST(OpenInSteps, NumbersAreGroupedInThrees) {
   const std::pair<size_t, const char*> cases[] = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {45000, "45,000"}, {1234567, "1,234,567"}};

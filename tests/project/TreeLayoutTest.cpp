@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../bench/SystemFileGenerator.h"
 #include "model/ModelTestUtil.h"
 #include "model/SystemFileReader.h"
 #include "project/TreeLayout.h"
@@ -65,6 +66,98 @@ class TreeLayoutTest : public ::testing::Test {
   std::unique_ptr<MeasuredRowCache> rows_;
   TreeLayout layout_;
 };
+
+// A system read a few lines at a time into a display, as the window opens a large one: after
+// every slice, adding the rows read since the last layout gives what placing them all gives.
+TEST(TreeLayoutGrowing, AddingTheRowsReadSincePlacesWhatALayoutOfAllPlaces) {
+  // The generated system has nodes of every kind, most of them closed; the other one is open
+  // everywhere, so that most of its rows are shown, at depths going up and down.
+  std::string open = "KRV-SYSTEM-6.3\n[DIAGRAMS]\n";
+  int level = 0;
+  for (int i = 0; i < 600; ++i) {
+    level = i % 97 == 0 ? 0 : std::clamp(level + (i * 7 % 5) - 2 + (level == 0), 1, 9);
+    const std::string name = "Block" + std::to_string(i);
+    open += std::to_string(level) + (level == 0 ? " 1 " : " 5 ") + name + " " + name + ".ssy 0 0 " +
+            name + " \"\"\n";
+  }
+  const std::string generated = krv::bench::generateSystemFile(700, 3);
+  struct Case {
+    const std::string* text;
+    int representation;
+    size_t linesPerSlice;
+  };
+  const Case cases[] = {
+      {&generated, 0, 1}, {&generated, 2, 9}, {&open, 2, 1}, {&open, 0, 7}, {&open, 2, 64}};
+  for (const Case& c : cases) {
+    const std::string& text = *c.text;
+    SCOPED_TRACE((c.text == &open ? "open " : "generated ") + std::to_string(c.representation) +
+                 " by " + std::to_string(c.linesPerSlice));
+    KRVSystem system;
+    test::RecordingDisplay display;
+    system.setRootDisplayFactory([&display](KRVNode&) { return &display; });
+    ViewOptions view;
+    view.TreeRepresentation = c.representation;
+    view.ShowSeparators = true;
+    FixedFont font;
+    MeasuredRowCache rows(view, font);
+    TreeLayout grown, whole;
+    KWStringOutputStream log;
+    SystemFileReading reading(text, system, log);
+    ASSERT_TRUE(reading.start());
+    int slices = 0;
+    // The last slice resolves the link lists, which adds rows anywhere: the window places
+    // every row after it.
+    while (!reading.readSome(c.linesPerSlice)) {
+      ++slices;
+      std::vector<TreeSection> sections;
+      for (const auto& root : system.roots())
+        sections.push_back({root.get(), c.representation, c.representation == 2 ? 20 : 10});
+      grown.extend(sections, view, treeMetrics(100), font, std::ref(rows));
+      whole.layout(sections, view, treeMetrics(100), font, std::ref(rows));
+      ASSERT_EQ(grown.rows().size(), whole.rows().size()) << "slice " << slices;
+      for (size_t i = 0; i < whole.rows().size(); ++i) {
+        const PlacedRow& g = grown.rows()[i];
+        const PlacedRow& w = whole.rows()[i];
+        ASSERT_TRUE(g.node == w.node && g.owner == w.owner && g.depth == w.depth && g.y == w.y &&
+                    g.boxX == w.boxX && g.hasBox == w.hasBox && g.labelX == w.labelX &&
+                    g.drawsLines == w.drawsLines)
+            << "slice " << slices << " row " << i << " " << w.node->name();
+      }
+      ASSERT_EQ(grown.fileColumn(), whole.fileColumn()) << "slice " << slices;
+      ASSERT_EQ(grown.contentWidth(), whole.contentWidth()) << "slice " << slices;
+      ASSERT_EQ(grown.contentHeight(), whole.contentHeight()) << "slice " << slices;
+      ASSERT_EQ(grown.sectionStarts(), whole.sectionStarts()) << "slice " << slices;
+      ASSERT_EQ(grown.separators().size(), whole.separators().size()) << "slice " << slices;
+    }
+    EXPECT_GT(slices, 5);
+    EXPECT_GT(whole.sectionStarts().size(), 2u) << "several roots came during the read";
+    if (c.text == &open) {
+      EXPECT_GT(whole.rows().size(), 400u);
+    }
+
+    // Every row built again with longer labels, in the same places: taking the new rows gives
+    // the columns a layout of all gives.
+    std::vector<TreeSection> sections;
+    for (const auto& root : system.roots())
+      sections.push_back({root.get(), c.representation, c.representation == 2 ? 20 : 10});
+    grown.layout(sections, view, treeMetrics(100), font, std::ref(rows));
+    ViewOptions typed = view;
+    typed.ShowTypeName = true;
+    MeasuredRowCache typedRows(typed, font);
+    ASSERT_TRUE(grown.refresh(typed, font, std::ref(typedRows)));
+    whole.layout(sections, typed, treeMetrics(100), font, std::ref(typedRows));
+    ASSERT_EQ(grown.rows().size(), whole.rows().size());
+    for (size_t i = 0; i < whole.rows().size(); ++i) {
+      const PlacedRow& g = grown.rows()[i];
+      const PlacedRow& w = whole.rows()[i];
+      ASSERT_EQ(g.statusX, w.statusX) << "row " << i;
+      ASSERT_EQ(g.measured->content.label, w.measured->content.label) << "row " << i;
+    }
+    EXPECT_EQ(grown.fileColumn(), whole.fileColumn());
+    EXPECT_EQ(grown.contentWidth(), whole.contentWidth());
+    for (const auto& root : system.roots()) root->attachDisplay(nullptr);
+  }
+}
 
 TEST_F(TreeLayoutTest, RowsFollowTheirIndentationPerRepresentation) {
   struct Expected {
@@ -125,6 +218,26 @@ TEST_F(TreeLayoutTest, RowsFollowTheirIndentationPerRepresentation) {
   EXPECT_EQ(row(3).node->name(), "Writer");
   EXPECT_EQ(row(3).y, 66);
   EXPECT_TRUE(layout_.box(row(2)).plus);
+}
+
+TEST_F(TreeLayoutTest, RowsBuiltAgainInPlaceTakeTheirColumnsAndLinkRowsTheirLabels) {
+  layOut();
+  // Type names on: every label is longer, the link rows' too, and nothing moves up or down.
+  view_.ShowTypeName = true;
+  MeasuredRowCache typed(view_, font_);
+  ASSERT_TRUE(layout_.refresh(view_, font_, std::ref(typed)));
+  TreeLayout whole;
+  std::vector<TreeSection> sections;
+  for (const auto& root : system_.roots()) sections.push_back({root.get(), 0, 10});
+  whole.layout(sections, view_, treeMetrics(100), font_, std::ref(typed));
+  ASSERT_EQ(layout_.rows().size(), whole.rows().size());
+  for (size_t i = 0; i < whole.rows().size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(layout_.rows()[i].measured->content.label, whole.rows()[i].measured->content.label);
+    EXPECT_EQ(layout_.rows()[i].statusX, whole.rows()[i].statusX);
+  }
+  EXPECT_EQ(layout_.fileColumn(), whole.fileColumn());
+  EXPECT_EQ(layout_.contentWidth(), whole.contentWidth());
 }
 
 TEST_F(TreeLayoutTest, TreeLinesJoinSiblingsAndHangLinkRowsFromTheirDocument) {
