@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -69,6 +70,47 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
   std::string guide = gui.waitWindow("^On Trellisor$");
   ASSERT_FALSE(guide.empty()) << "Help > On Trellisor opens no window";
   gui.stableShot(guide, "05-guide");
+}
+
+// The height of window as the X server has it; 0 when it cannot be read.
+int windowHeight(GuiSession& gui, const std::string& window) {
+  std::string geometry = gui.xdo("getwindowgeometry " + window);
+  size_t at = geometry.find("Geometry: ");
+  if (at == std::string::npos) return 0;
+  size_t x = geometry.find('x', at);
+  return x == std::string::npos ? 0 : std::atoi(geometry.c_str() + x + 1);
+}
+
+// A help text is as high as its rows resource makes it (the app-defaults' 32, or the user's), so
+// that the keys are read without scrolling; a fixed window size used to cut them off.
+TEST(Usability, HelpTextWindowsAreAsHighAsTheirRowsResource) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int rows;
+  } cases[] = {
+      {"help-rows", {}, 32},
+      {"help-rows-xrm", {"-xrm", "KRV*helpText*text.rows: 12"}, 12},
+  };
+  const int lineHeight = 13;  // the app-defaults' font
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuiSession gui(c.name);
+    ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+    std::string dir = copyDemo(c.name);
+    std::string win = startDemo(gui, dir, c.args);
+    ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+    gui.keys("F10 h");
+    settle();
+    gui.keys("k");
+    std::string keys = gui.waitWindow("^Trellisor Keys$");
+    ASSERT_FALSE(keys.empty()) << "Help > Keys opens no window";
+    gui.stableShot(keys, "01-keys");
+    int height = windowHeight(gui, keys);
+    // The rows, and below them the text's margins, a scroll bar and the Close button.
+    EXPECT_GE(height, c.rows * lineHeight);
+    EXPECT_LE(height, c.rows * lineHeight + 150);
+  }
 }
 
 TEST(Usability, OnTrellisorStartsTheViewerThatBrowserNames) {
