@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "gui/GuiSession.h"
 #include "gui/Picture.h"
@@ -310,6 +313,43 @@ TEST(Usability, SaveForViewingAsksForADirectory) {
   gui.focus(dialog);
   gui.keys("Escape");
   EXPECT_TRUE(gui.waitWindowGone("^Save for Viewing$"));
+}
+
+// The white runs of at least minimum pixels on row y of p, as first and last column.
+std::vector<std::pair<int, int>> whiteRuns(const Picture& p, int y, int minimum) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < p.width();) {
+    int start = x;
+    while (x < p.width() && p.white(x, y)) ++x;
+    if (x - start >= minimum) runs.emplace_back(start, x - 1);
+    if (x == start) ++x;
+  }
+  return runs;
+}
+
+// The file list of the Open dialog has room for names beside the directory list however long
+// the directory's path is: the lists show names, the directory has a field of its own.
+TEST(Usability, OpenDialogGivesTheFileListRoom) {
+  GuiSession gui("open-dialog");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("open-dialog/Trellisor Design/systems of the demo/demo");
+  std::string win = startDemo(gui, dir);
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.keys("ctrl+o");
+  std::string dialog = gui.waitWindow("^Open System File$");
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+O opens no dialog";
+  Picture shot(gui.stableShot(dialog, "01-open-dialog"));
+  ASSERT_TRUE(shot.ok());
+  // The lists are the white fields that stand side by side; the file list is the right one.
+  int fileList = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    std::vector<std::pair<int, int>> runs = whiteRuns(shot, y, 20);
+    if (runs.size() == 2) fileList = std::max(fileList, runs[1].second - runs[1].first + 1);
+  }
+  EXPECT_GE(fileList, shot.width() / 3) << "the file list is squeezed by the directory list";
+  gui.focus(dialog);
+  gui.keys("Escape");
+  EXPECT_TRUE(gui.waitWindowGone("^Open System File$"));
 }
 
 TEST(Usability, XResourcesFromTheHomeDirectoryAndXrm) {
