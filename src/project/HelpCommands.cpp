@@ -93,6 +93,10 @@ std::string aboutText() {
          "Quorvanix MIP tool set; it comes with no warranty.";
 }
 
+std::string startHint() {
+  return "No system open: File > Open (Ctrl+O) reads one, Edit > Add New begins one.";
+}
+
 std::string keysText(const CommandRegistry& registry) {
   std::vector<std::pair<std::string, std::string>> lines;
   for (const Menu& menu : registry.menus()) {

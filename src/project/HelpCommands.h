@@ -25,4 +25,7 @@ std::string aboutText();
 // the tree. One line each, the key first.
 std::string keysText(const CommandRegistry& registry);
 
+// What the status line says when the window starts without a system: how to get one.
+std::string startHint();
+
 }  // namespace krv

@@ -144,7 +144,12 @@ std::optional<std::string> askFileName(Widget parent, const std::string& title,
                                        const std::string& directory, const std::string& pattern,
                                        bool directories) {
   Pending pending;
-  Widget box = XmCreateFileSelectionDialog(parent, const_cast<char*>("fileSelection"), nullptr, 0);
+  // A directory is chosen in the selection field, which shows it whole only in the full path
+  // mode; the other mode would show it twice, in two fields both saying "Directory".
+  Arg args[1];
+  Cardinal n = 0;
+  if (directories) XtSetArg(args[n], XmNpathMode, XmPATH_MODE_FULL), ++n;
+  Widget box = XmCreateFileSelectionDialog(parent, const_cast<char*>("fileSelection"), args, n);
   setTitle(box, title);
   if (directories) {
     // The list shows directories only, and the field says what it asks for.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "project/DynamicMenuStore.h"
+#include "project/HelpCommands.h"
 #include "project/requests/RequestContext.h"
 #include "ui/AnalyzerWindows.h"
 #include "ui/LinkWindow.h"
@@ -29,7 +30,10 @@ void installMainWindow(Application& app) {
     loadStartupMenus(DynamicMenuStore::instance(), a.toolType(), a.appLog());
     installLinkWindow(shell, requestContext());
     window->setLoop(&a.loop());
-    if (!cmd.systemFile.empty()) window->openInSteps(cmd.systemFile);
+    if (!cmd.systemFile.empty())
+      window->openInSteps(cmd.systemFile);
+    else
+      window->showStatus(startHint());  // an empty window would leave a newcomer guessing
     return true;
   });
 }

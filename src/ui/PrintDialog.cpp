@@ -76,7 +76,9 @@ Choice radios(Widget parent, const char* name, const char* label,
   XtVaCreateManagedWidget("label", xmLabelWidgetClass, line, XmNlabelString, s, nullptr);
   XmStringFree(s);
   Widget box = XmCreateRadioBox(line, const_cast<char*>(name), nullptr, 0);
-  XtVaSetValues(box, XmNorientation, XmHORIZONTAL, nullptr);
+  // Packed tight: a radio box gives every button the width of its longest one, which made the
+  // nine formats wider than a screen and put Cancel out of reach.
+  XtVaSetValues(box, XmNorientation, XmHORIZONTAL, XmNpacking, XmPACK_TIGHT, nullptr);
   Choice c;
   for (const auto& [text, value] : items)
     c.buttons.emplace_back(toggle(box, text, text, value == current, true), value);

@@ -5,6 +5,7 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace krv {
@@ -45,8 +46,36 @@ void setDefaultLabel(Widget w, const std::string& text, KeySym mnemonic) {
     XtVaSetValues(w, XmNmnemonic, mnemonic, nullptr);
 }
 
+namespace {
+
+// The height of one line of w's label in w's font; 0 when it has no text.
+Dimension lineHeight(Widget w) {
+  XmRenderTable fonts = nullptr;
+  XmString label = nullptr;
+  XtVaGetValues(w, XmNrenderTable, &fonts, XmNlabelString, &label, nullptr);
+  Dimension height = 0;
+  if (fonts && label) {
+    int lines = std::max(1, XmStringLineCount(label));
+    height = static_cast<Dimension>(XmStringHeight(fonts, label) / lines);
+  }
+  if (label) XmStringFree(label);  // getting the label gives a copy
+  return height;
+}
+
+}  // namespace
+
 void showMenuIndicator(Widget toggle) {
   XtVaSetValues(toggle, XmNvisibleWhenOff, True, XmNindicatorOn, XmINDICATOR_CHECK_BOX, nullptr);
+  // Motif draws a box in a menu two thirds of a line high, smaller than beside a toggle in a
+  // dialog and hard to read at a large font; ours is as high as a line of the entry's text.
+  Dimension height = lineHeight(toggle);
+  if (height == 0) return;
+  // A size given after creation also adds room above and below as outside a menu, which would
+  // make these entries taller than their neighbours; a box as high as the line needs none.
+  Dimension top = 0, bottom = 0;
+  XtVaGetValues(toggle, XmNmarginTop, &top, XmNmarginBottom, &bottom, nullptr);
+  XtVaSetValues(toggle, XmNindicatorSize, height, nullptr);
+  XtVaSetValues(toggle, XmNmarginTop, top, XmNmarginBottom, bottom, nullptr);
 }
 
 }  // namespace krv

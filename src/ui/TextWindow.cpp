@@ -9,14 +9,16 @@
 
 #include <algorithm>
 
+#include "ui/ResourceLabels.h"
+
 namespace krv {
 
 TextWindow::TextWindow(Widget parent, const std::string& name, const std::string& title,
                        size_t maxLines)
     : maxLines_(maxLines) {
-  shell_ = XtVaCreatePopupShell(name.c_str(), topLevelShellWidgetClass, parent, XmNtitle,
-                                title.c_str(), XmNiconName, title.c_str(), XmNdeleteResponse,
-                                XmDO_NOTHING, XmNwidth, 640, XmNheight, 360, nullptr);
+  shell_ =
+      XtVaCreatePopupShell(name.c_str(), topLevelShellWidgetClass, parent, XmNtitle, title.c_str(),
+                           XmNiconName, title.c_str(), XmNdeleteResponse, XmDO_NOTHING, nullptr);
   XtAddCallback(shell_, XmNdestroyCallback, destroyedCallback, this);
   // Closed by the window manager: hidden, as by its Close button.
   Atom deleteWindow = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
@@ -42,6 +44,10 @@ TextWindow::TextWindow(Widget parent, const std::string& name, const std::string
                 XmNrightAttachment, XmATTACH_FORM, XmNbottomAttachment, XmATTACH_WIDGET,
                 XmNbottomWidget, close, XmNbottomOffset, 6, nullptr);
   XtManageChild(text_);
+  // The text's rows and columns size the window where the user's resources or the app-defaults
+  // give them (the help texts); a fixed size would hide the lines they make room for.
+  if (!hasResource(text_, XmNrows, XmCRows) && !hasResource(text_, XmNcolumns, XmCColumns))
+    XtVaSetValues(shell_, XmNwidth, 640, XmNheight, 360, nullptr);
 }
 
 TextWindow::~TextWindow() {

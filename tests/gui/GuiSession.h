@@ -72,7 +72,8 @@ class GuiSession {
   static std::string artefactDir() { return KRV_BINARY_DIR "/gui-artifacts"; }
   static std::string bin() { return binDir(); }
 
-  // extraArgs go before the system file; extraEnv ("NAME=value") joins the clean environment.
+  // extraArgs go before the system file (none when empty); extraEnv ("NAME=value") joins the
+  // clean environment.
   bool start(const std::string& dir, const std::string& systemFile,
              const std::vector<std::string>& extraArgs = {},
              const std::vector<std::string>& extraEnv = {}) {
@@ -81,7 +82,7 @@ class GuiSession {
     std::string home = "HOME=" + dir;
     std::vector<const char*> argv = {program.c_str()};
     for (const std::string& a : extraArgs) argv.push_back(a.c_str());
-    argv.push_back(systemFile.c_str());
+    if (!systemFile.empty()) argv.push_back(systemFile.c_str());
     argv.push_back(nullptr);
     // A clean environment (no user preferences), but the sanitizers keep their settings.
     std::vector<std::string> env = {display, home, "PATH=/usr/bin:/bin"};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,29 +44,62 @@ Box changed(const Picture& before, const Picture& after) {
   return box;
 }
 
-// The sides of the square boxes drawn in area: a line of one colour going right and down
-// from the same corner for the same length, closed by a line of another colour at its right.
-std::vector<int> checkBoxSides(const Picture& p, const Box& area) {
-  std::vector<int> sides;
+// The colour most pixels of area have: the menu's background.
+unsigned background(const Picture& p, const Box& area) {
+  std::map<unsigned, int> count;
+  for (int y = area.top; y <= area.bottom; ++y)
+    for (int x = area.left; x <= area.right; ++x) ++count[p.pixel(x, y)];
+  return std::max_element(count.begin(), count.end(),
+                          [](auto& a, auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+// Whether the line of length pixels from (x, y) going (dx, dy) is all of colour c.
+bool line(const Picture& p, int x, int y, int dx, int dy, int length, unsigned c) {
+  for (int i = 0; i < length; ++i)
+    if (p.pixel(x + i * dx, y + i * dy) != c) return false;
+  return true;
+}
+
+// The check boxes drawn in area, top to bottom: squares whose top and left sides are one shadow
+// colour and whose bottom and right sides are the other (the colours swap when the box is set).
+// Neither is the background or the text's black, so letters and separators do not count.
+std::vector<Box> checkBoxes(const Picture& p, const Box& area) {
+  unsigned ground = background(p, area);
+  std::vector<Box> boxes;
   for (int y = area.top + 1; y < area.bottom; ++y)
     for (int x = area.left + 1; x < area.right; ++x) {
       unsigned c = p.pixel(x, y);
-      if (p.pixel(x - 1, y) == c || p.pixel(x, y - 1) == c) continue;
-      int across = 0, down = 0;
-      while (x + across <= area.right && p.pixel(x + across, y) == c) ++across;
-      while (y + down <= area.bottom && p.pixel(x, y + down) == c) ++down;
-      if (across < 4 || std::abs(across - down) > 1) continue;
-      int side = std::max(across, down);
-      unsigned closing = p.pixel(x + side, y + side - 1);
-      if (closing == c || closing != p.pixel(x + side, y + 1)) continue;
-      sides.push_back(side + 1);
+      if (c == ground || c == 0 || p.pixel(x - 1, y) == c || p.pixel(x, y - 1) == c) continue;
+      int side = 0;
+      while (x + side <= area.right && p.pixel(x + side, y) == c) ++side;
+      if (side < 4 || y + side - 1 > area.bottom || !line(p, x, y, 0, 1, side - 1, c)) continue;
+      unsigned d = p.pixel(x + side - 1, y + side - 1);
+      if (d == c || d == ground || d == 0) continue;
+      if (!line(p, x + side - 1, y + 1, 0, 1, side - 1, d) ||
+          !line(p, x + 1, y + side - 1, 1, 0, side - 1, d))
+        continue;
+      boxes.push_back({x, y, x + side - 1, y + side - 1});
     }
-  return sides;
+  return boxes;
 }
 
-// Not yet true: Motif takes the toggles' XmNindicatorSize (read back as set) but draws the box
-// in a menu at its own small size all the same.
-TEST(MenuLook, DISABLED_ToggleCheckBoxesFollowTheFont) {
+// The View menu's check boxes as F10 v posts it, after the screenshot of the screen without it.
+std::vector<Box> viewMenuBoxes(GuiSession& gui, const std::string& name, Picture* posted) {
+  Picture before(gui.stableShot("root", name + "-before"));
+  gui.keys("F10 v");  // the View menu: Show Pages, Show Type Names and Tree Representation
+  settle();
+  *posted = Picture(gui.stableShot("root", name));
+  if (!before.ok() || !posted->ok()) return {};
+  Box menu = changed(before, *posted);
+  if (menu.empty()) return {};
+  return checkBoxes(*posted, menu);
+}
+
+// The inside of a box, within its shadows.
+Box inside(const Box& b) { return {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}; }
+
+TEST(MenuLook, ToggleCheckBoxesFollowTheFont) {
   struct Case {
     const char* font;
     int lineHeight;  // of a line of that font
@@ -81,21 +115,28 @@ TEST(MenuLook, DISABLED_ToggleCheckBoxesFollowTheFont) {
     std::string dir = copyDemo(name);
     std::string win = startDemo(gui, dir, {"-xrm", std::string("KRV*fontList: ") + c.font});
     ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
-    Picture before(gui.stableShot("root", "01-window"));
-    gui.keys("F10 v");  // the View menu: Show Pages and Show Type Names are toggles
-    settle();
-    Picture after(gui.stableShot("root", "02-view-menu"));
-    ASSERT_TRUE(before.ok() && after.ok());
-    Box menu = changed(before, after);
-    ASSERT_FALSE(menu.empty()) << "F10 v posted no menu";
-    std::vector<int> sides = checkBoxSides(after, menu);
-    ASSERT_GE(sides.size(), 2U) << "no check boxes in the View menu";
-    for (int side : sides) {
-      // Motif draws a box of an indicator of size n about n - 3 pixels wide; its own size in a
-      // menu is two thirds of the line.
-      EXPECT_GE(side, c.lineHeight * 3 / 4) << "check box smaller than the font";
-      EXPECT_LE(side, c.lineHeight) << "check box larger than a line";
+    Picture menu("");
+    std::vector<Box> boxes = viewMenuBoxes(gui, "01-view-menu", &menu);
+    ASSERT_EQ(boxes.size(), 3U) << "the View menu's three toggles show no check box";
+    for (const Box& box : boxes) {
+      // Motif draws the box of an indicator of size n about n - 3 pixels wide; its own size in
+      // a menu is two thirds of the line.
+      EXPECT_GE(box.width(), c.lineHeight * 3 / 4) << "check box smaller than the font";
+      EXPECT_LE(box.width(), c.lineHeight) << "check box larger than a line";
+      EXPECT_FALSE(menu.darkIn(inside(box))) << "a switch that is off shows a check mark";
     }
+
+    // Show Pages on: its box, the first, shows the check mark at the same size.
+    gui.keys("Escape");
+    settle();
+    gui.keys("ctrl+p");
+    ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv \\*$").empty())
+        << "Ctrl+P changed nothing";
+    std::vector<Box> set = viewMenuBoxes(gui, "02-view-menu-set", &menu);
+    ASSERT_EQ(set.size(), 3U) << "a switch that is on lost its check box";
+    EXPECT_EQ(set[0].width(), boxes[0].width());
+    EXPECT_TRUE(menu.darkIn(inside(set[0]))) << "Show Pages is on but shows no check mark";
+    EXPECT_FALSE(menu.darkIn(inside(set[1]))) << "Show Type Names is off but shows a check mark";
   }
 }
 

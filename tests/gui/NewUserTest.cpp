@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/GuiSession.h"
+#include "gui/Picture.h"
 
 namespace krv::test {
 namespace {
@@ -119,6 +120,28 @@ TEST(NewUser, ScaleThatIsNotANumberIsRefused) {
   ASSERT_FALSE(gui.waitWindow("^Trellisor - demo\\.krv$").empty()) << "the system was not saved";
   EXPECT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "\nScale=125\n"))
       << readText(dir + "/demo.krv");
+}
+
+// Started without a system the window is empty; its status line says how to begin, and the key
+// it names opens the dialog it promises.
+TEST(NewUser, AWindowWithoutASystemSaysHowToBegin) {
+  GuiSession gui("no-system");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("no-system");
+  ASSERT_TRUE(gui.start(dir, ""));
+  std::string win = gui.waitWindow("Trellisor - untitled$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  Picture empty(gui.stableShot(win, "01-empty"));
+  ASSERT_TRUE(empty.ok());
+  Box tree = empty.treeArea();
+  ASSERT_FALSE(tree.empty());
+  EXPECT_FALSE(empty.darkIn({tree.left + 4, tree.top + 4, tree.right - 4, tree.bottom - 4}))
+      << "rows in a window without a system";
+  EXPECT_TRUE(empty.darkIn({0, tree.bottom + 3, empty.width() / 2, empty.height() - 1}))
+      << "the status line says nothing";
+  gui.focus(win);
+  gui.keys("ctrl+o");
+  EXPECT_FALSE(gui.waitWindow("^Open System File$").empty()) << "Ctrl+O opens no dialog";
 }
 
 }  // namespace

@@ -27,6 +27,13 @@ int windowHeight(GuiSession& gui, const std::string& window) {
   return std::stoi(geometry.substr(geometry.find('x', at) + 1));
 }
 
+int windowWidth(GuiSession& gui, const std::string& window) {
+  std::string geometry = gui.xdo("getwindowgeometry " + window);
+  std::size_t at = geometry.find("Geometry: ");
+  if (at == std::string::npos) return 0;
+  return std::stoi(geometry.substr(at + 10));
+}
+
 // Opens File > Print... and returns the dialog.
 std::string openPrintDialog(GuiSession& gui, const std::string& win) {
   gui.focus(win);
@@ -93,6 +100,27 @@ TEST(PrintDialog, ARefusedJobIsShownUnderPrintError) {
   gui.focus(win);
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
+}
+
+// The dialog fits the screen (Xvfb's is 1280 pixels wide), and its Cancel button at the right
+// end of the button row closes it without printing.
+TEST(PrintDialog, FitsTheScreenAndCancelIsWithinReach) {
+  GuiSession gui("print-cancel");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = demoPrintingTo("print-cancel", "PrintToFile=True\nPrinterFile=cancelled.ps\n");
+  ASSERT_TRUE(gui.start(dir, "demo.krv"));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  std::string dialog = openPrintDialog(gui, win);
+  ASSERT_FALSE(dialog.empty()) << "File > Print... opened no dialog";
+  gui.shot(dialog, "01-dialog");
+  int width = windowWidth(gui, dialog);
+  int height = windowHeight(gui, dialog);
+  EXPECT_LE(width, 1280) << "the print dialog is wider than the screen";
+  gui.xdo("mousemove --window " + dialog + " " + std::to_string(width - 45) + " " +
+          std::to_string(height - 30) + " click 1");
+  EXPECT_TRUE(gui.waitWindowGone("^Print$")) << "no Cancel at the right end of the buttons";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/cancelled.ps"));
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "gui/GuiSession.h"
 #include "gui/Picture.h"
@@ -62,6 +66,47 @@ TEST(Usability, HelpMenuSitsAtTheRightAndOpensGuideKeysAndAbout) {
   std::string guide = gui.waitWindow("^On Trellisor$");
   ASSERT_FALSE(guide.empty()) << "Help > On Trellisor opens no window";
   gui.stableShot(guide, "05-guide");
+}
+
+// The height of window as the X server has it; 0 when it cannot be read.
+int windowHeight(GuiSession& gui, const std::string& window) {
+  std::string geometry = gui.xdo("getwindowgeometry " + window);
+  size_t at = geometry.find("Geometry: ");
+  if (at == std::string::npos) return 0;
+  size_t x = geometry.find('x', at);
+  return x == std::string::npos ? 0 : std::atoi(geometry.c_str() + x + 1);
+}
+
+// A help text is as high as its rows resource makes it (the app-defaults' 32, or the user's), so
+// that the keys are read without scrolling; a fixed window size used to cut them off.
+TEST(Usability, HelpTextWindowsAreAsHighAsTheirRowsResource) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int rows;
+  } cases[] = {
+      {"help-rows", {}, 32},
+      {"help-rows-xrm", {"-xrm", "KRV*helpText*text.rows: 12"}, 12},
+  };
+  const int lineHeight = 13;  // the app-defaults' font
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuiSession gui(c.name);
+    ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+    std::string dir = copyDemo(c.name);
+    std::string win = startDemo(gui, dir, c.args);
+    ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+    gui.keys("F10 h");
+    settle();
+    gui.keys("k");
+    std::string keys = gui.waitWindow("^Trellisor Keys$");
+    ASSERT_FALSE(keys.empty()) << "Help > Keys opens no window";
+    gui.stableShot(keys, "01-keys");
+    int height = windowHeight(gui, keys);
+    // The rows, and below them the text's margins, a scroll bar and the Close button.
+    EXPECT_GE(height, c.rows * lineHeight);
+    EXPECT_LE(height, c.rows * lineHeight + 150);
+  }
 }
 
 TEST(Usability, OnTrellisorStartsTheViewerThatBrowserNames) {
@@ -258,6 +303,43 @@ TEST(Usability, SaveForViewingAsksForADirectory) {
   gui.focus(dialog);
   gui.keys("Escape");
   EXPECT_TRUE(gui.waitWindowGone("^Save for Viewing$"));
+}
+
+// The white runs of at least minimum pixels on row y of p, as first and last column.
+std::vector<std::pair<int, int>> whiteRuns(const Picture& p, int y, int minimum) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < p.width();) {
+    int start = x;
+    while (x < p.width() && p.white(x, y)) ++x;
+    if (x - start >= minimum) runs.emplace_back(start, x - 1);
+    if (x == start) ++x;
+  }
+  return runs;
+}
+
+// The file list of the Open dialog has room for names beside the directory list however long
+// the directory's path is: the lists show names, the directory has a field of its own.
+TEST(Usability, OpenDialogGivesTheFileListRoom) {
+  GuiSession gui("open-dialog");
+  ASSERT_TRUE(gui.ok());
+  std::string dir = copyDemo("open-dialog/Trellisor Design/systems of the demo/demo");
+  std::string win = startDemo(gui, dir);
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.keys("ctrl+o");
+  std::string dialog = gui.waitWindow("^Open System File$");
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+O opens no dialog";
+  Picture shot(gui.stableShot(dialog, "01-open-dialog"));
+  ASSERT_TRUE(shot.ok());
+  // The lists are the white fields that stand side by side; the file list is the right one.
+  int fileList = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    std::vector<std::pair<int, int>> runs = whiteRuns(shot, y, 20);
+    if (runs.size() == 2) fileList = std::max(fileList, runs[1].second - runs[1].first + 1);
+  }
+  EXPECT_GE(fileList, shot.width() / 3) << "the file list is squeezed by the directory list";
+  gui.focus(dialog);
+  gui.keys("Escape");
+  EXPECT_TRUE(gui.waitWindowGone("^Open System File$"));
 }
 
 TEST(Usability, XResourcesFromTheHomeDirectoryAndXrm) {
