@@ -98,3 +98,63 @@ TEST(EditorPrint, TheEditorHoldingTheDiagramPrintsItsPagesElseTrellisorDrawsThem
 
 }  // namespace
 }  // namespace krv
+
+namespace krv {
+namespace {
+
+// The system print asked of a running Trellisor by another tool, a new start's "-print": the
+// editor that holds the diagram prints it there too, and the requester gets its reply after.
+TEST(EditorPrint, ANewStartsPrintInTheRunningSessionAsksTheEditor) {
+  test::ScratchDir scratch;
+  std::string demo = scratch.path + "/demo";
+  test::EnvVar tmp("krvtmp", scratch.path), tmpdir("TMPDIR", scratch.path);
+  test::EnvVar postPid("POSTPID"), krvPostPid("krvpostpid"), postPort("POSTPORT");
+  test::EnvVar display("DISPLAY"), home("HOME", scratch.path);
+  std::filesystem::copy(KRV_SOURCE_DIR "/examples/demo", demo,
+                        std::filesystem::copy_options::recursive);
+  std::string krv = test::readText(demo + "/demo.krv");
+  krv.insert(krv.find("[PRINTOPTIONS]\n") + 15,
+             "PrintToFile=True\nPrinterFile=" + demo + "/out.ps\n");
+  test::writeText(demo + "/demo.krv", krv);
+
+  Process broker, listener, trellisor, editor, request;
+  ASSERT_TRUE(broker.start({binary("virodezadu")}));
+  ASSERT_TRUE(broker.waitForLine("virodezadu "));
+  ASSERT_TRUE(
+      editor.start({binary("krvedit"), "--type", "sdl", "--load", demo + "/ctrl.sbk"}, true));
+  ASSERT_TRUE(editor.waitForLine("ready ")) << editor.readStderr(100);
+  ASSERT_TRUE(listener.start({binary("krvmsg"), "listen", "-ready", "SESTARTNOTIFY"}));
+  ASSERT_TRUE(listener.waitForLine("ready "));
+  ASSERT_TRUE(trellisor.start({binary("trellisor"), "-post", "-nographics", demo + "/demo.krv"}));
+  ASSERT_TRUE(listener.waitForLine("SESTARTNOTIFY " + std::to_string(trellisor.pid()) + " 5000 "));
+
+  ASSERT_TRUE(request.start({binary("krvmsg"), "send", "trellisor", "SENEWSTART",
+                             "0 \"-print " + demo + "/demo.krv -select Ctrl\""}));
+  std::string reply;
+  EXPECT_TRUE(request.readLine(&reply, 60000));
+  EXPECT_EQ(reply, "0");
+  EXPECT_EQ(request.wait(60000), 0);
+  std::string line;
+  EXPECT_TRUE(editor.waitForLine("printed ", &line));
+  EXPECT_EQ(line, "printed " + demo + "/ctrl.sbk 1");
+
+  std::string ps = test::readText(demo + "/out.ps");
+  EXPECT_EQ(count(ps, "%%BeginDocument"), 1u);
+  EXPECT_EQ(count(ps, "%%Title: Ctrl Interaction"), 1u);
+  test::GsRun gs = test::renderPng(demo + "/out.ps", demo + "/page-%d.png", 30);
+  EXPECT_EQ(gs.out, "");
+
+  Process stop;
+  ASSERT_TRUE(stop.start({binary("krvmsg"), "send", "trellisor", "SESTOP"}));
+  EXPECT_EQ(stop.wait(), 0);
+  EXPECT_EQ(trellisor.wait(), 0);
+  editor.write("quit\n");
+  EXPECT_TRUE(editor.waitForLine("done quit"));
+  EXPECT_EQ(editor.wait(), 0);
+  listener.signal(SIGTERM);
+  broker.signal(SIGTERM);
+  EXPECT_EQ(broker.wait(), 0);
+}
+
+}  // namespace
+}  // namespace krv
