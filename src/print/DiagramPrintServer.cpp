@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/StringCatalog.h"
 #include "diagram/DiagramHeading.h"
 #include "diagram/PageOrderReader.h"
 #include "diagram/SDLObject.h"
+#include "print/ExportTexts.h"
 
 namespace krv {
 
@@ -30,11 +32,12 @@ bool pairAttribute(const SDLSymbolNode& s, int tag, int* a, int* b) {
 }
 
 // A symbol's text in lines that fit width characters.
-std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
+std::vector<std::string> wrapText(const std::string& text, std::size_t width,
+                                  std::size_t maxLines = 40) {
   std::vector<std::string> lines;
   width = std::max<std::size_t>(width, 4);
   std::size_t start = 0;
-  while (start <= text.size() && lines.size() < 40) {
+  while (start <= text.size() && lines.size() < maxLines) {
     std::size_t nl = text.find('\n', start);
     std::string para = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
     while (para.size() > width) {
@@ -48,6 +51,37 @@ std::vector<std::string> wrapText(const std::string& text, std::size_t width) {
     start = nl + 1;
   }
   return lines;
+}
+
+// A symbol's font never goes below this, so what is drawn stays readable.
+constexpr int kSmallestSymbolFont = 12;
+
+// How a symbol's text is laid out inside its box: the lines, the font size they are drawn in,
+// and whether all of them fit. charWidth gives the width of a character at a font size.
+struct SymbolTextLayout {
+  std::vector<std::string> lines;
+  int size = 0, pitch = 0, pad = 0;
+  bool fits = true;
+};
+
+template <typename CharWidth>
+SymbolTextLayout layoutSymbolText(const std::string& text, const PrintRect& r, int size,
+                                  CharWidth charWidth) {
+  // The text keeps to its symbol: a smaller font where the symbol is too small for it, down to
+  // a size that is still readable.
+  SymbolTextLayout layout;
+  layout.size = size;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    layout.pad = layout.size / 2;
+    int cw = charWidth(layout.size);
+    layout.lines =
+        wrapText(text, static_cast<std::size_t>(std::max(r.width - 2 * layout.pad, cw) / cw));
+    layout.pitch = layout.size * 6 / 5;
+    layout.fits = static_cast<int>(layout.lines.size()) * layout.pitch + layout.pad <= r.height;
+    if (layout.fits || layout.size <= kSmallestSymbolFont) break;
+    layout.size = std::max(layout.size * 5 / 6, kSmallestSymbolFont);
+  }
+  return layout;
 }
 
 // Page coordinates (tenths of mm, y down) to the content area.
@@ -115,35 +149,39 @@ void drawShape(PrintDrawable& out, SymbolShape shape, const PrintRect& r) {
   }
 }
 
+// The lines of a collapsed text that its symbol shows: as many as fit, the last ending in dots.
+void collapseLines(SymbolTextLayout& layout, int height) {
+  std::size_t room =
+      static_cast<std::size_t>(std::max((height - layout.pad) / std::max(layout.pitch, 1), 1));
+  if (layout.lines.size() <= room) return;
+  layout.lines.resize(room);
+  std::string& last = layout.lines.back();
+  last = last.size() > 3 ? last.substr(0, last.size() - 3) + "..." : "...";
+}
+
 void drawSymbolText(PrintDrawable& out, const std::string& text, const PrintRect& r,
-                    SymbolShape shape) {
+                    SymbolShape shape, bool collapsed) {
   if (text.empty()) return;
-  // The text keeps to its symbol: a smaller font where the symbol is too small for it, down to
-  // a size that is still readable.
-  FontSpec font = out.font();
-  std::vector<std::string> lines;
-  int pad = 0, pitch = 0;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    pad = font.size / 2;
-    int charWidth = std::max(out.textWidth("n") * font.size / std::max(out.font().size, 1), 1);
-    lines = wrapText(text,
-                     static_cast<std::size_t>(std::max(r.width - 2 * pad, charWidth) / charWidth));
-    pitch = font.size * 6 / 5;
-    if (static_cast<int>(lines.size()) * pitch + pad <= r.height || font.size <= 12) break;
-    font.size = std::max(font.size * 5 / 6, 12);
-  }
   FontSpec before = out.font();
+  int unit = std::max(before.size, 1);
+  int n = std::max(out.textWidth("n"), 1);
+  SymbolTextLayout layout = layoutSymbolText(
+      text, r, before.size, [&](int size) { return std::max(n * size / unit, 1); });
+  if (collapsed) collapseLines(layout, r.height);
+  FontSpec font = before;
+  font.size = layout.size;
   if (!(font == before)) out.setFont(font);
   int size = font.size;
-  int blockHeight = static_cast<int>(lines.size()) * pitch;
+  int blockHeight = static_cast<int>(layout.lines.size()) * layout.pitch;
   bool centred = shape != SymbolShape::kText && shape != SymbolShape::kComment;
-  int y = centred ? r.y + r.height / 2 + blockHeight / 2 - size : r.y + r.height - pad - size;
+  int y =
+      centred ? r.y + r.height / 2 + blockHeight / 2 - size : r.y + r.height - layout.pad - size;
   PrintRect clip{r.x, r.y, r.width, r.height};
-  for (const std::string& l : lines) {
+  for (const std::string& l : layout.lines) {
     int w = out.textWidth(l);
-    int x = centred ? r.x + (r.width - w) / 2 : r.x + pad;
+    int x = centred ? r.x + (r.width - w) / 2 : r.x + layout.pad;
     out.text(x, y, l, clip);
-    y -= pitch;
+    y -= layout.pitch;
   }
   if (!(font == before)) out.setFont(before);
 }
@@ -277,6 +315,16 @@ void chooseScale(DiagramPrintServer::Page& page, const PrintArea& area, int fram
   page.rows = sheetsFor(page.height * page.scale, frameHeight);
 }
 
+// The size of the symbols' texts on a page drawn at scale.
+int symbolFontFor(const PrintArea& area, double scale) {
+  return std::max(static_cast<int>(area.textHeight * std::min(scale * 2.5, 1.0)),
+                  kSmallestSymbolFont);
+}
+
+int expandedPitch(const PrintArea& area) { return area.textHeight * 5 / 4; }
+
+std::string sayText(const printtexts::Text& t) { return formatMessage(t.number, t.text, {}); }
+
 }  // namespace
 
 bool DiagramPrintServer::paginate(const PrintArea& area, std::string*) {
@@ -309,20 +357,100 @@ bool DiagramPrintServer::paginate(const PrintArea& area, std::string*) {
     (void)object.close(&ignored);
   }
   int frameHeight = std::max(area.height - kTitleBand, 1);
+  // Below the heading "Expanded Text" and its space.
+  int headingRoom = std::min(area.textHeight * 3 / 2, kTitleBand - 10) * 3;
+  expandedPerSheet_ =
+      std::max((frameHeight - headingRoom - area.textHeight * 2) / expandedPitch(area), 1);
   for (std::size_t i = 0; i < pages_.size(); ++i) {
     Page& page = pages_[i];
     placeSymbols(page);
     chooseScale(page, area, frameHeight);
+    findCollapsed(page, area);
     // Row by row, as the sheets are laid out to be joined.
     for (int row = 0; row < page.rows; ++row)
       for (int column = 0; column < page.columns; ++column)
         sheets_.push_back(Sheet{static_cast<int>(i), column, row});
+    // The page's expanded texts follow it where the format cannot show them beside it.
+    if (area.expandedBeside) continue;
+    int lines = static_cast<int>(page.expandedLines.size());
+    for (int part = 0; part * expandedPerSheet_ < lines; ++part)
+      sheets_.push_back(Sheet{static_cast<int>(i), 0, 0, part});
   }
   return true;
 }
 
+void DiagramPrintServer::findCollapsed(Page& page, const PrintArea& area) const {
+  page.collapsed.assign(page.placed.size(), false);
+  page.expanded.clear();
+  page.expandedLines.clear();
+  if (!area.printCollapsed) return;
+  int font = symbolFontFor(area, page.scale);
+  // The widths of the drawables that measure no better than the size tells.
+  bool courier = area.fontFamily == "Courier";
+  auto charWidth = [&](int size) { return std::max(courier ? size * 6 / 10 : size / 2, 1); };
+  for (std::size_t i = 0; i < page.placed.size(); ++i) {
+    const auto& [s, r] = page.placed[i];
+    if (s->text().empty() || shapeOfSymbol(s->kind()) == SymbolShape::kLine) continue;
+    PrintRect box{0, 0, std::max(static_cast<int>(r.width * page.scale), 1),
+                  std::max(static_cast<int>(r.height * page.scale), 1)};
+    if (layoutSymbolText(s->text(), box, font, charWidth).fits) continue;
+    page.collapsed[i] = true;
+    page.expanded.push_back(s->text());
+  }
+  // Listed after the page in Courier, each text under its mark.
+  std::size_t columns =
+      static_cast<std::size_t>(std::max(area.width / std::max(area.textHeight * 6 / 10, 1), 8));
+  for (const std::string& text : page.expanded) {
+    page.expandedLines.push_back(sayText(exporttexts::kExpandedMark));
+    for (std::string& l : wrapText(text, columns, std::size_t{1} << 20))
+      page.expandedLines.push_back(std::move(l));
+    page.expandedLines.emplace_back();
+  }
+}
+
+PrintInfo DiagramPrintServer::printInfo(int index) const {
+  PrintInfo info = PrintServer::printInfo(index);
+  if (index >= 0 && index < pageCount())
+    info.ExpandedTexts =
+        !pages_[static_cast<std::size_t>(sheets_[static_cast<std::size_t>(index)].page)]
+             .expanded.empty();
+  return info;
+}
+
+void DiagramPrintServer::printExpanded(PrintDrawable& out, const Sheet& sheet,
+                                       const PrintArea& area) const {
+  const Page& page = pages_[static_cast<std::size_t>(sheet.page)];
+  int titleSize = std::min(area.textHeight * 3 / 2, kTitleBand - 10);
+  out.setPen(Pen{2, kBlack, 0});
+  out.setFont(FontSpec{"Helvetica-Bold", titleSize});
+  int titleY = area.height - titleSize;
+  std::string title = heading_.empty() ? name_ : heading_;
+  out.text(0, titleY, title,
+           PrintRect{0, titleY - titleSize / 2, area.width * 2 / 3, titleSize * 2});
+  std::string label =
+      page.name + " " + std::to_string(sheet.page + 1) + "(" + std::to_string(pages_.size()) + ")";
+  int lw = out.textWidth(label);
+  out.text(area.width - lw, titleY, label,
+           PrintRect{area.width * 2 / 3, titleY - titleSize / 2, area.width / 3, titleSize * 2});
+  // What the page holds, under the heading where a page shows its frame.
+  int headY = area.height - kTitleBand - titleSize * 2;
+  out.text(0, headY, sayText(exporttexts::kExpandedText),
+           PrintRect{0, headY - titleSize / 2, area.width, titleSize * 2});
+  out.setFont(FontSpec{"Courier", area.textHeight});
+  int pitch = expandedPitch(area);
+  std::size_t begin =
+      static_cast<std::size_t>(sheet.expandedPart) * static_cast<std::size_t>(expandedPerSheet_);
+  std::size_t end =
+      std::min(page.expandedLines.size(), begin + static_cast<std::size_t>(expandedPerSheet_));
+  int y = area.height - kTitleBand - titleSize * 3 - pitch;
+  for (std::size_t i = begin; i < end; ++i, y -= pitch)
+    if (!page.expandedLines[i].empty())
+      out.text(0, y, page.expandedLines[i], PrintRect{0, y - pitch / 3, area.width, pitch});
+}
+
 void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintArea& area) {
   const Sheet& sheet = sheets_[static_cast<std::size_t>(index)];
+  if (sheet.expandedPart >= 0) return printExpanded(out, sheet, area);
   const Page& page = pages_[static_cast<std::size_t>(sheet.page)];
   bool split = page.columns > 1 || page.rows > 1;
   int titleSize = std::min(area.textHeight * 3 / 2, kTitleBand - 10);
@@ -355,9 +483,9 @@ void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintAre
   m.originX = -sheet.column * area.width;
   m.top = frameHeight + sheet.row * frameHeight;
   if (split) out.clipTo(frame);
-  int symbolFont = std::max(static_cast<int>(area.textHeight * std::min(m.scale * 2.5, 1.0)), 12);
-  out.setFont(FontSpec{area.fontFamily, symbolFont});
-  for (const auto& [s, r] : page.placed) {
+  out.setFont(FontSpec{area.fontFamily, symbolFontFor(area, m.scale)});
+  for (std::size_t i = 0; i < page.placed.size(); ++i) {
+    const auto& [s, r] = page.placed[i];
     SymbolShape shape = shapeOfSymbol(s->kind());
     if (shape == SymbolShape::kLine) {
       drawPolyline(out, *s, m);
@@ -371,8 +499,11 @@ void DiagramPrintServer::printPage(PrintDrawable& out, int index, const PrintAre
       continue;
     drawShape(out, shape, box);
     if (shape == SymbolShape::kComment) box.x += box.height / 8;
-    drawSymbolText(out, s->text(), box, shape);
+    drawSymbolText(out, s->text(), box, shape, i < page.collapsed.size() && page.collapsed[i]);
   }
+  // Formats that show expanded texts beside the page get them with its first sheet.
+  if (area.expandedBeside && sheet.column == 0 && sheet.row == 0)
+    for (const std::string& text : page.expanded) out.expandedText(text);
   if (split && area.sheetMarks) {
     // The first row names the columns at its top edge, the first column the rows at its left.
     out.setFont(FontSpec{area.fontFamily, 25});

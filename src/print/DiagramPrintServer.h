@@ -31,6 +31,8 @@ class DiagramPrintServer final : public PrintServer {
   std::string fileName() const override { return path_; }
   std::string pageName(int index) const override;
   int diagramTypeCode() const override { return type_; }
+  // A page's record says whether the page has expanded texts.
+  PrintInfo printInfo(int index) const override;
 
   struct Page {
     std::string name;
@@ -42,10 +44,18 @@ class DiagramPrintServer final : public PrintServer {
     int width = 1, height = 1;
     double scale = 1;
     int columns = 1, rows = 1;  // sheets the page is printed on
+    // Per placed symbol: its text does not fit and is printed expanded.
+    std::vector<bool> collapsed;
+    // The texts printed expanded, in full, in the order of their symbols.
+    std::vector<std::string> expanded;
+    // Their lines as the pages after the page print them, the marks among them.
+    std::vector<std::string> expandedLines;
   };
-  // One printed sheet: a page, or one part of a page split over columns and rows.
+  // One printed sheet: a page, one part of a page split over columns and rows, or a page of the
+  // page's expanded texts (expandedPart from 0).
   struct Sheet {
     int page = 0, column = 0, row = 0;
+    int expandedPart = -1;
   };
   const std::vector<Page>& pages() const { return pages_; }
   const std::vector<Sheet>& sheets() const { return sheets_; }
@@ -57,6 +67,9 @@ class DiagramPrintServer final : public PrintServer {
   std::string heading_;
   std::vector<Page> pages_;
   std::vector<Sheet> sheets_;
+  int expandedPerSheet_ = 1;
+  void findCollapsed(Page& page, const PrintArea& area) const;
+  void printExpanded(PrintDrawable& out, const Sheet& sheet, const PrintArea& area) const;
 };
 
 // The text of the mark at a cut edge of a sheet ("X" for columns, "Y" for rows, numbered from

@@ -77,18 +77,41 @@ std::string EPSDirDrawable::fileNameFor(std::string_view item) {
   return name + ".eps";
 }
 
+std::string EPSDirDrawable::fileNameFor(std::string_view item, int ordinal, int pages) {
+  std::string name = fileNameFor(item);
+  if (pages <= 1) return name;
+  name.resize(name.size() - 4);
+  return name + "-" + std::to_string(ordinal) + ".eps";
+}
+
+void EPSDirDrawable::describeItem(const PrintItemInfo& info) {
+  describedPages_ = static_cast<int>(info.pageNames.size());
+}
+
 bool EPSDirDrawable::beginItem(std::string_view name, std::string* err) {
   if (itemOpen_ && !endItem(err)) return false;
-  DocumentInfo item = info_;
-  item.title = std::string(name);
-  itemFile_ = directory_ + "/" + fileNameFor(name);
+  itemName_ = std::string(name);
   itemOpen_ = true;
+  ordinal_ = 0;
+  pendingError_.clear();
+  // The first file is begun at once: an item that prints no page still leaves its picture.
+  return openFile(err);
+}
+
+bool EPSDirDrawable::openFile(std::string* err) {
+  ++ordinal_;
+  DocumentInfo item = info_;
+  item.title = itemName_;
+  if (describedPages_ > 1) item.title += " " + std::to_string(ordinal_);
+  itemFile_ = directory_ + "/" + fileNameFor(itemName_, ordinal_, describedPages_);
+  fileOpen_ = true;
+  pageDrawn_ = false;
   return EPSDrawable::beginDocument(item, err);
 }
 
-bool EPSDirDrawable::endItem(std::string* err) {
-  if (!itemOpen_) return true;
-  itemOpen_ = false;
+bool EPSDirDrawable::closeFile(std::string* err) {
+  if (!fileOpen_) return true;
+  fileOpen_ = false;
   if (!EPSDrawable::endDocument(err)) return false;
   std::string reason;
   if (!writeFileAtomically(itemFile_, out_, &reason)) {
@@ -97,6 +120,36 @@ bool EPSDirDrawable::endItem(std::string* err) {
     return false;
   }
   return true;
+}
+
+void EPSDirDrawable::beginPage(const PageLabel& label) {
+  if (!itemOpen_) {
+    // Pages outside an item (a table of contents) belong to no file.
+    discard_ = true;
+    return;
+  }
+  if (pageDrawn_) {
+    // The next page of the item: a file of its own. A failure is told when the item ends.
+    std::string err;
+    if (!closeFile(&err) || !openFile(&err)) {
+      if (pendingError_.empty()) pendingError_ = err;
+    }
+  }
+  pageDrawn_ = true;
+  EPSDrawable::beginPage(label);
+}
+
+bool EPSDirDrawable::endItem(std::string* err) {
+  if (!itemOpen_) return true;
+  itemOpen_ = false;
+  describedPages_ = 0;
+  bool ok = closeFile(err);
+  if (ok && !pendingError_.empty()) {
+    *err = pendingError_;
+    ok = false;
+  }
+  pendingError_.clear();
+  return ok;
 }
 
 }  // namespace krv

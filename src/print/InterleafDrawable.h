@@ -34,6 +34,7 @@ class InterleafDrawable : public PrintDrawable {
   bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   bool textLines(std::span<const std::string> lines) override;
   void expandedText(std::string_view text) override { expanded_.emplace_back(text); }
+  bool showsExpandedTexts() const override { return true; }
   const std::string& output() const override { return out_; }
 
   // Tenths of a millimetre in inches, three decimals: 2100 is "8.268".

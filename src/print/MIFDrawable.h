@@ -36,6 +36,7 @@ class MIFDrawable : public PrintDrawable {
   bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   bool textLines(std::span<const std::string> lines) override;
   void expandedText(std::string_view text) override { expanded_.emplace_back(text); }
+  bool showsExpandedTexts() const override { return true; }
   const std::string& output() const override { return out_; }
 
   int framesWritten() const { return frames_; }

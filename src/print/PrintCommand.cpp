@@ -2,7 +2,7 @@
 
 #include "print/PrintCommands.h"
 #include "print/PrintReporter.h"
-#include "print/TrellisorPrintDriver.h"
+#include "print/SystemPrintDriver.h"
 #include "project/CurrentSystem.h"
 
 namespace krv {
@@ -45,8 +45,9 @@ int runPrintCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutputS
     }
   }
   PrintOptions options = jobFromSystem(current.options().print);
-  PrintItems items = TrellisorPrintDriver::itemsFor(current.system(), selection, options);
-  TrellisorPrintDriver driver(options);
+  BrokerEditorPages editors;
+  SystemPrintDriver driver(options, &editors);
+  PrintItems items = driver.itemsFor(current.system(), selection);
   LogPrintReporter reporter(log);
   if (!driver.run(items, reporter, &reason)) {
     err.print(reason + "\n", kLogError);

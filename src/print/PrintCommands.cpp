@@ -4,7 +4,7 @@
 
 #include "app/Preferences.h"
 #include "print/PrintTexts.h"
-#include "print/TrellisorPrintDriver.h"
+#include "print/SystemPrintDriver.h"
 
 namespace krv {
 
@@ -24,8 +24,10 @@ bool printSelection(const KRVSystem& system, const KRVNode* node, const PrintOpt
   selection.selected = node;
   selection.recursive = true;
   selection.tree = node == nullptr || job.TrellisorView;
-  PrintItems items = TrellisorPrintDriver::itemsFor(system, selection, job);
-  TrellisorPrintDriver driver(job);
+  // Diagrams go to the editors that hold them first, as the editors print them.
+  BrokerEditorPages editors;
+  SystemPrintDriver driver(job, &editors);
+  PrintItems items = driver.itemsFor(system, selection);
   return driver.run(items, reporter, err);
 }
 

@@ -110,6 +110,9 @@ class PrintDrawable {
   virtual bool textLines(std::span<const std::string> /*lines*/) { return false; }
   // A text the page shows collapsed, in full, for formats that can show it beside the page.
   virtual void expandedText(std::string_view /*text*/) {}
+  // True for the formats that show expanded texts beside their page; for the others the view
+  // prints them on pages of their own after it.
+  virtual bool showsExpandedTexts() const { return false; }
 
   virtual void beginPage(const PageLabel& label) = 0;
   // Moves the origin to the printable area and clips to it; frame draws its outline dashed.

@@ -217,6 +217,8 @@ bool PrintDriver::paginate(PrintItems& items, std::string* err) {
   area_.blackAndWhite = options_.BlackAndWhite;
   area_.poster = options_.Poster;
   area_.sheetMarks = options_.PageMarkers;
+  area_.printCollapsed = options_.PrintCollapsed;
+  area_.expandedBeside = drawable_ && drawable_->showsExpandedTexts();
   firstNumber_ = options_.FirstPage ? options_.FirstPageNo : 1;
   totalPages_ = 0;
   for (auto& item : items) {

@@ -20,6 +20,11 @@ struct PrintArea {
   bool poster = false;
   // Sheets of such a page carry the marks that tell how they join.
   bool sheetMarks = false;
+  // A symbol's text that its symbol cannot show whole is printed in full as an expanded text.
+  bool printCollapsed = false;
+  // The format shows a page's expanded texts beside it (expandedText); otherwise they follow
+  // the page on pages of their own.
+  bool expandedBeside = false;
 };
 
 class PrintServer {

@@ -47,6 +47,7 @@ class WebDrawable final : public PrintDrawable {
   bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   bool textLines(std::span<const std::string> lines) override;
   void expandedText(std::string_view text) override;
+  bool showsExpandedTexts() const override { return true; }
   const std::string& output() const override { return none_; }
   bool writesOwnFiles() const override { return true; }
 

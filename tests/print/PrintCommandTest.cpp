@@ -268,6 +268,54 @@ TEST(PrintCommand, PosterSheetsWithoutPageMarkersCarryNoMarks) {
   EXPECT_TRUE(matches(ps, "\n(\\(Y[0-9]+\\)) [0-9]+ [-0-9]+ [-0-9]+ P2?\n").empty());
 }
 
+// Posters printed as EPS pictures into a directory: every sheet is a file of its own, numbered
+// in the order the sheets join, each a clean picture with its part of the page; an item of one
+// page keeps the plain name.
+TEST(PrintCommand, PosterSheetsIntoEPSFilesOnePerSheet) {
+  struct Case {
+    const char* what;
+    std::string options;
+    std::vector<std::string> files;
+    std::vector<std::vector<std::string>> shown;  // per file
+  } cases[] = {
+      {"enlarged, four sheets",
+       "ScaleMode=Percent\nScalePercent=150\nPageMarkers=True\n",
+       {"Ctrl-1.eps", "Ctrl-2.eps", "Ctrl-3.eps", "Ctrl-4.eps"},
+       {{"X1", "Y1", "X1 Y1"}, {"X2", "X2 Y1"}, {"Y2", "X1 Y2"}, {"X2 Y2"}}},
+      {"fit to the page, one picture", "ScaleMode=FitPage\n", {"Ctrl.eps"}, {{"Controller"}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir.file("pictures"));
+    demoWithPrintOptions(dir, "PrinterFile=pictures\nDestinationFormat=2\n" + c.options);
+    test::writeText(dir.file(".krvpref"), "Print*Poster: on\n");
+    test::ProgramRun run =
+        test::runTrellisor(dir.path, "-print demo.krv -select Ctrl", "KRVPREF=" + dir.path);
+    ASSERT_EQ(run.exitCode, 0) << c.what << "\n" << run.out << run.err;
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("pictures")))
+      written.push_back(e.path().filename().string());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written, c.files) << c.what;
+    for (std::size_t i = 0; i < c.files.size(); ++i) {
+      std::string eps = dir.file("pictures/" + c.files[i]);
+      std::string text = test::readText(eps);
+      EXPECT_EQ(text.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << c.files[i];
+      EXPECT_EQ(matches(text, "\n(%%EOF)\n").size(), 1u) << c.files[i];
+      test::GsRun gs = test::renderPng(eps, eps + ".png", 20);
+      EXPECT_EQ(gs.exitCode, 0) << c.what << " " << c.files[i] << gs.out;
+      EXPECT_EQ(gs.out, "") << c.what << " " << c.files[i];
+      std::string shown = test::shownText(eps);
+      for (const std::string& s : c.shown[i])
+        EXPECT_NE(shown.find(s), std::string::npos) << c.files[i] << ": " << s << "\n" << shown;
+      if (c.files.size() == 4)
+        std::filesystem::copy_file(eps + ".png",
+                                   artefactDir() + "/poster-eps-" + c.files[i] + ".png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+}
+
 // The contents of the example system: every printed item, or its chapters only.
 TEST(PrintCommand, ContentsOfEveryItemOrOfChaptersOnly) {
   struct Case {

@@ -5,6 +5,8 @@
 //   dirty | undirty | save [FILE] | rename NAME | add-reference TYPE NAME |
 //   remove-reference TYPE NAME | hold | release | unload | quit
 // hold keeps Trellisor's requests unanswered (an editor busy elsewhere) until release.
+// Asked to print (SEPRINT with the job's text form), it draws its document's pages into the
+// job's directory and tells "printed FILE PAGES" on standard output.
 // Each command is answered on standard output with "done COMMAND" or "error TEXT".
 #include <unistd.h>
 
@@ -13,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "EditorPrint.h"
 #include "EditorSession.h"
 #include "comm/BodyCodec.h"
 #include "comm/BrokerConnection.h"
 #include "comm/MessageCatalog.h"
+#include "print/EditorPages.h"
 
 namespace krv {
 namespace {
@@ -234,6 +238,20 @@ bool KrvEdit::handleMessage(int number, int sender, std::string_view body) {
     case kSEGETENDPOINTS:
       if (!mine) return conn.errorReply(sender, number, "Unknown buffer id"), true;
       return answer(BodyWriter().addList(doc_.endpoints));
+    case kEditorPrintRequest: {
+      std::string job, err;
+      BodyReader jobIn(body);
+      if (jobIn.next(&job) != BodyReader::Token::kOk)
+        return conn.errorReply(sender, number, "Bad parameters"), true;
+      std::vector<std::string> pages;
+      if (!loaded_ || !printForJob(doc_, job, &pages, &err))
+        return conn.errorReply(sender, number, loaded_ ? err : "no document loaded"), true;
+      say("printed " + doc_.file + " " + std::to_string(pages.size()));
+      BodyWriter w;
+      w.add(static_cast<long long>(pages.size()));
+      for (const std::string& p : pages) w.add(p);
+      return answer(w);
+    }
     case kSEUNLOAD:
       if (!mine) return conn.errorReply(sender, number, "Unknown buffer id"), true;
       answer(BodyWriter());
