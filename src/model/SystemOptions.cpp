@@ -2,11 +2,16 @@
 
 #include <memory>
 
+#include "options/OptionValues.h"
+
 namespace krv {
 void OptionSectionHandler::readLine(std::string_view key, std::string_view value,
                                     KWOutputStream& warnings) {
   if (onRead_) onRead_();
-  (void)record_.ReadOption(key, value, &warnings);
+  // The tool's error stream, when the program has one, takes what the record cannot read: the
+  // build log is where a user looks for it.
+  KWOutputStream* errors = optionErrorStream();
+  (void)record_.ReadOption(key, value, errors ? errors : &warnings);
 }
 
 void OptionSectionHandler::write(std::string& out) const {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "support/Programs.h"
@@ -100,6 +101,26 @@ TEST(AnalyzerEndToEnd, AMissingDiagramFileIsAnErrorNamingIt) {
                        demo.dir.file("io.sbk")),
             std::string::npos)
       << r.out;
+}
+
+// Settings of the system file that the option records cannot take are reported in the log with
+// the value taken, where a batch run used to drop them; the run goes on with that value.
+TEST(AnalyzerEndToEnd, SettingsTheOptionsCannotTakeAreReportedInTheLog) {
+  DemoCopy demo;
+  const std::string krv = demo.dir.file("demo.krv");
+  std::string system = test::readText(krv);
+  size_t at = system.find("[ANALYSEROPTIONS]\n");
+  ASSERT_NE(at, std::string::npos);
+  system.insert(at + 18, "ErrorLimit=5000\nXRef=maybe\nExpandPR=yes\nSpeed=Fast\n");
+  test::writeText(krv, system);
+  test::ProgramRun r = demo.run("-analyse");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char* line : {"ErrorLimit - Integer value 5000 out of range; set to 1000\n",
+                           "XRef - Unrecognized boolean value maybe set to false\n",
+                           "Warning: Unknown option Speed ignored\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "---\n" << r.out << r.err;
+  EXPECT_EQ(r.out.find("ExpandPR -"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Analyzer done: No errors and no warnings\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
