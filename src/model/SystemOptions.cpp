@@ -38,6 +38,7 @@ void SystemOptions::copyValuesFrom(const SystemOptions& other) {
   analyze = other.analyze;
   h2sdl = other.h2sdl;
   cpp2sdl = other.cpp2sdl;
+  cpp2sdlActive = other.cpp2sdlActive;
   stateMatrix = other.stateMatrix;
   index = other.index;
   make = other.make;
@@ -47,6 +48,7 @@ void SystemOptions::copyValuesFrom(const SystemOptions& other) {
 }
 
 void SystemOptions::reset() {
+  cpp2sdlActive = false;
   for (KRVOptions* r : records()) {
     r->SetDefaults();
     r->LoadPreferences();
@@ -55,8 +57,10 @@ void SystemOptions::reset() {
 
 void SystemOptions::attach(KRVSystem& system) {
   for (KRVOptions* r : records())
-    system.registerSection(std::string(r->sectionName()),
-                           std::make_shared<OptionSectionHandler>(*r));
+    system.registerSection(
+        std::string(r->sectionName()),
+        r == &cpp2sdl ? std::make_shared<OptionSectionHandler>(*r, [this] { cpp2sdlActive = true; })
+                      : std::make_shared<OptionSectionHandler>(*r));
   DirectoryOptions* dirs = &directories;
   system.setDirectorySettingsProvider([dirs] {
     return DirectorySettings{dirs->AbsolutePath, dirs->SourceDirectory, dirs->TargetDirectory};

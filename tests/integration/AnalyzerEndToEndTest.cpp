@@ -193,5 +193,53 @@ TEST(AnalyzerEndToEnd, SettingsTheOptionsCannotTakeAreReportedInTheLog) {
   EXPECT_NE(r.out.find("Analyzer done: No errors and no warnings\n"), std::string::npos) << r.out;
 }
 
+// A system diagram that uses the predefined package ctypes, which the system does not hold: the
+// tool set's default package is added before the run, or the run does not start when there is
+// none.
+TEST(AnalyzerEndToEnd, AUsedPredefinedPackageComesFromTheToolSet) {
+  struct Case {
+    const char* what;
+    bool installed;
+  };
+  for (const Case c : {Case{"installed", true}, Case{"not installed", false}}) {
+    SCOPED_TRACE(c.what);
+    DemoCopy demo;
+    const std::string store = test::program("krvstore");
+    const std::string ssy = demo.dir.file("demo.ssy");
+    std::string cmd =
+        "printf 'node 56 id=1 extra=0,0 {\\n  attr 12 text=\"use ctypes;\"\\n}\\n' | " + store +
+        " put-tree " + ssy + " 9 '!%()UnitText'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    test::ScratchDir toolSet;
+    const std::string package = toolSet.file("krv/include/sdl/ctypes.sun");
+    if (c.installed) {
+      fs::create_directories(toolSet.file("krv/include/sdl"));
+      cmd = store + " create " + package + " ctypes 11 21 --ascii && printf 'node 56 id=1 " +
+            "extra=0,0 {\\n  attr 12 text=\"package ctypes\"\\n}\\n' | " + store + " put-tree " +
+            package + " 9 '!%()HeadingText'";
+      ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    test::ProgramRun r =
+        test::runTrellisor(demo.dir.path, "-analyse demo.krv",
+                           "quorvanix=" + toolSet.path + " TMPDIR=" + demo.tmp.path +
+                               " krvtmp=" + demo.tmp.path + "/sockets");
+    if (c.installed) {
+      EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+      EXPECT_NE(r.out.find("Added the used ctypes package to the system.\n"), std::string::npos)
+          << r.out;
+      EXPECT_NE(r.out.find("Analyzer done: No errors and no warnings\n"), std::string::npos)
+          << r.out;
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+      EXPECT_NE((r.out + r.err)
+                    .find("Can not find a default\nctypes package in $krvdir:\n" + package + "\n"),
+                std::string::npos)
+          << r.out << r.err;
+      EXPECT_EQ(r.out.find("Analyzer done"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(demo.leftovers(), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
 }  // namespace krv
