@@ -27,6 +27,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.xpm DESTINATION ${CMAKE_INSTA
 # The icon theme takes PNG; the pixmaps folder of older desktops takes the XPM.
 install(FILES ${PROJECT_SOURCE_DIR}/data/trellisor.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+# The explanations of the build log's error numbers (Help On Error).
+install(FILES ${PROJECT_SOURCE_DIR}/data/errors.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/trellisor)
 # The user guide that Help > On Trellisor opens, with the other documents and the demo system.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}

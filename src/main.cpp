@@ -6,6 +6,7 @@
 #include "comm/BrokerConnection.h"
 #include "links/TextAnchors.h"
 #include "model/FilesCommand.h"
+#include "options/OptionValues.h"
 #include "print/ExportCommand.h"
 #include "print/PrintCommand.h"
 #include "print/PrintCommands.h"
@@ -13,6 +14,7 @@
 #include "project/CheckDiagramsCommand.h"
 #include "project/CurrentSystem.h"
 #include "project/DynamicMenuCommands.h"
+#include "project/ErrorLog.h"
 #include "project/ExtractCommand.h"
 #include "project/GroupUpdate.h"
 #include "project/LinksCommand.h"
@@ -42,6 +44,9 @@
 
 int main(int argc, char** argv) {
   krv::Application app;
+  // What the option records cannot take, in the system file or from another tool, is reported
+  // in the build log (standard output in batch runs).
+  krv::setOptionErrorStream(&krv::ErrorLog::instance());
   krv::BrokerConnection& broker = krv::installBrokerClient(app);
   krv::ServiceRequestTable& requests = broker.requests();
   // Another tool's lock refuses the changes of the system until it is released.

@@ -2,11 +2,16 @@
 
 #include <memory>
 
+#include "options/OptionValues.h"
+
 namespace krv {
 void OptionSectionHandler::readLine(std::string_view key, std::string_view value,
                                     KWOutputStream& warnings) {
   if (onRead_) onRead_();
-  (void)record_.ReadOption(key, value, &warnings);
+  // The tool's error stream, when the program has one, takes what the record cannot read: the
+  // build log is where a user looks for it.
+  KWOutputStream* errors = optionErrorStream();
+  (void)record_.ReadOption(key, value, errors ? errors : &warnings);
 }
 
 void OptionSectionHandler::write(std::string& out) const {
@@ -33,6 +38,7 @@ void SystemOptions::copyValuesFrom(const SystemOptions& other) {
   analyze = other.analyze;
   h2sdl = other.h2sdl;
   cpp2sdl = other.cpp2sdl;
+  cpp2sdlActive = other.cpp2sdlActive;
   stateMatrix = other.stateMatrix;
   index = other.index;
   make = other.make;
@@ -42,6 +48,7 @@ void SystemOptions::copyValuesFrom(const SystemOptions& other) {
 }
 
 void SystemOptions::reset() {
+  cpp2sdlActive = false;
   for (KRVOptions* r : records()) {
     r->SetDefaults();
     r->LoadPreferences();
@@ -50,8 +57,10 @@ void SystemOptions::reset() {
 
 void SystemOptions::attach(KRVSystem& system) {
   for (KRVOptions* r : records())
-    system.registerSection(std::string(r->sectionName()),
-                           std::make_shared<OptionSectionHandler>(*r));
+    system.registerSection(
+        std::string(r->sectionName()),
+        r == &cpp2sdl ? std::make_shared<OptionSectionHandler>(*r, [this] { cpp2sdlActive = true; })
+                      : std::make_shared<OptionSectionHandler>(*r));
   DirectoryOptions* dirs = &directories;
   system.setDirectorySettingsProvider([dirs] {
     return DirectorySettings{dirs->AbsolutePath, dirs->SourceDirectory, dirs->TargetDirectory};

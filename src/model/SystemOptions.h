@@ -60,6 +60,9 @@ class SystemOptions {
   GeneratePackageOptions packages;
   PrintOptions print;
   DirectoryOptions directories;
+  // Not stored: the system file carried C++ import options ([CPP2SDLOPTIONS] with a setting),
+  // which an Analyzer run without windows hands on with the import specifications.
+  bool cpp2sdlActive = false;
 };
 
 }  // namespace krv

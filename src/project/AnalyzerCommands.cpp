@@ -102,10 +102,13 @@ bool AnalyzerSession::make(UserInterface& ui, KRVNode* node) {
   }
   if (makeDialog_) {
     MakeOptions edited = current_.options().make;
-    std::optional<MakeChoice> choice = makeDialog_(edited, "Make " + node->name());
+    DirectoryOptions directories = current_.options().directories;
+    std::optional<MakeChoice> choice = makeDialog_(edited, directories, "Make " + node->name());
     if (!choice) return false;
-    if (!(edited == current_.options().make)) current_.setModified(true);
+    if (!(edited == current_.options().make) || !(directories == current_.options().directories))
+      current_.setModified(true);
     current_.options().make = edited;
+    current_.options().directories = directories;
     if (*choice == MakeChoice::kFullMake) current_.options().analyze.FullAnalysis = true;
   }
   return ready(ui) && job_->make(node);
@@ -153,6 +156,8 @@ bool AnalyzerSession::showReference(UserInterface& ui, const std::string& refere
     return false;
   };
   if (parts.size() < 3 || parts[1].empty()) return fail({});
+  // Charts and texts have editors of their own; the SDL editor would not read them.
+  if (parts[0] != "SDL") return fail("Only places in SDL diagrams can be shown.");
   if (!ensureBroker(ui)) return false;
   static SDLEditorTool editor;
   std::string err;

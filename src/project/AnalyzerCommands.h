@@ -22,8 +22,8 @@ class AnalyzerSession {
  public:
   // The dialog of a make on the options: the choice, nothing when cancelled. Without one (no
   // display), Make runs on the options as they are.
-  using MakeDialog =
-      std::function<std::optional<MakeChoice>(MakeOptions& options, const std::string& title)>;
+  using MakeDialog = std::function<std::optional<MakeChoice>(
+      MakeOptions& options, DirectoryOptions& directories, const std::string& title)>;
   // Brings the build log up for a run: emptied when clear is set, else scrolled to its end.
   using PrepareLog = std::function<void(bool clear)>;
 

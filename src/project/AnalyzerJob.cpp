@@ -16,6 +16,8 @@
 #include "comm/BodyCodec.h"
 #include "model/SystemPaths.h"
 #include "project/AnalyzerScript.h"
+#include "project/ImportOptionsFile.h"
+#include "project/PredefinedPackages.h"
 #include "project/QuestionDriver.h"
 
 namespace krv {
@@ -113,6 +115,8 @@ bool AnalyzerJob::preAnalysisCheck(const KRVNode& node) {
                                              "process and package diagrams"));
     return false;
   }
+  // The predefined packages a diagram uses come with the tool set.
+  if (!addPredefinedPackages(current_, node, ui_, log_, kCheckTitle)) return false;
   m.CPlusPlus = subtreeHasType(node, 53);
   return true;
 }
@@ -129,8 +133,8 @@ bool AnalyzerJob::writeOrderFile(KRVNode* node, const std::string& includeFile) 
     ui_.showError("Analyze/Make", formatMessage(2460, "Create Temp File"));
     return false;
   }
-  AnalyzerScriptInput in{&current_.system(), &current_.options(), node,     includeFile,
-                         inputFile_,         jobCommand_,         graphics_};
+  AnalyzerScriptInput in{&current_.system(), &current_.options(), node,        includeFile,
+                         inputFile_,         jobCommand_,         importFile_, graphics_};
   std::string script;
   WriteAnalyzerScript(in, script);
   bool ok = writeAll(fd, script);
@@ -142,6 +146,36 @@ bool AnalyzerJob::writeOrderFile(KRVNode* node, const std::string& includeFile) 
   }
   orderFile_ = name;
   return true;
+}
+
+static std::string temporaryDirectory(const std::string& configured) {
+  if (!configured.empty()) return configured;
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+bool AnalyzerJob::writeImportOptionsFile() {
+  std::string text, err;
+  if (!importOptionsText(current_.system(), current_.options().cpp2sdl, &text, &err)) {
+    log_.print("C++ import specification " + err + "\n");
+    return false;
+  }
+  std::string name = temporaryDirectory(tmpDir_) + "/krvimportXXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = writeAll(fd, text);
+  ok = ::close(fd) == 0 && ok;
+  if (!ok) {
+    ::unlink(name.c_str());
+    return false;
+  }
+  importFile_ = name;
+  return true;
+}
+
+void AnalyzerJob::removeImportOptionsFile() {
+  if (!importFile_.empty()) ::unlink(importFile_.c_str());
+  importFile_.clear();
 }
 
 bool AnalyzerJob::RunAnalyzer(KRVNode* node, const std::string& includeFile, bool send,
@@ -166,12 +200,23 @@ bool AnalyzerJob::RunAnalyzer(KRVNode* node, const std::string& includeFile, boo
     ui_.showError("Analyze/Make", err);
     return false;
   }
-  if (!writeOrderFile(node, includeFile)) return false;
+  // Without windows no import dialog gives the Analyzer the C++ import options: a file does.
+  removeImportOptionsFile();
+  if (!graphics_ && current_.options().cpp2sdlActive && !writeImportOptionsFile()) {
+    ui_.showError("Analyze/Make", formatMessage(2460, "Create Temp File"));
+    return false;
+  }
+  if (!writeOrderFile(node, includeFile)) {
+    removeImportOptionsFile();
+    return false;
+  }
   ui_.showStatus(formatMessage(2472, "Analyzer working..."));
   if (!send) return true;
   if (!link_.sendOrder(orderFile_, &err)) {
     // Kept for whoever looks into why: its name goes to the log.
     log_.print("Analyzer order file kept: " + orderFile_ + "\n");
+    if (!importFile_.empty()) log_.print("C++ import options file kept: " + importFile_ + "\n");
+    importFile_.clear();
     ui_.showError("Analyze/Make", formatMessage(2474, "Analyzer could not be activated"));
     ui_.showError("Analyze/Make", formatMessage(2462, "Internal Error"));
     orderFile_.clear();
@@ -515,6 +560,7 @@ void AnalyzerJob::AnalyzerDone(long warnings, long errors) {
   lastWarnings_ = warnings;
   lastErrors_ = errors;
   orderFile_.clear();
+  removeImportOptionsFile();
   busy_ = false;
   job_ = JobKind::kNone;
   ui_.menusChanged();  // the job commands are sensitive again

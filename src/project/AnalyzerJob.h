@@ -83,6 +83,8 @@ class AnalyzerJob {
   JobKind current() const { return job_; }
   bool busy() const { return busy_; }
   const std::string& orderFile() const { return orderFile_; }
+  // The C++ import options file of the running job; empty when it has none.
+  const std::string& importOptionsFile() const { return importFile_; }
   // Where the Analyzer leaves the report lines of a job: beside the order file.
   static std::string reportFileName(const std::string& orderFile) { return orderFile + ".log"; }
   long lastErrors() const { return lastErrors_; }
@@ -105,6 +107,8 @@ class AnalyzerJob {
  private:
   bool preAnalysisCheck(const KRVNode& node);
   bool writeOrderFile(KRVNode* node, const std::string& includeFile);
+  bool writeImportOptionsFile();
+  void removeImportOptionsFile();
   void setRunFileNames(const KRVNode& node);
   void start(JobKind kind, int messageId, std::string_view text);
   void takeReports();
@@ -123,6 +127,7 @@ class AnalyzerJob {
   JobKind job_ = JobKind::kNone;
   bool busy_ = false;
   std::string orderFile_;
+  std::string importFile_;
   std::string inputFile_;
   std::string jobCommand_;
   AnalyzeOptions lastAnalyze_;

@@ -205,6 +205,8 @@ void WriteAnalyzerScript(const AnalyzerScriptInput& in, std::string& out) {
   if (o.analyze.SynonymFileName.empty() && in.node && in.node->kind() == NodeKind::kDiagram)
     out.append("Set-Synonym Off\n");  // documents carry no synonym file of their own
   appendRecord(o.h2sdl, out);
+  if (!in.importOptionsFile.empty())
+    out.append("CPP2SDL-Import-File ").append(QuoteIfNeeded(in.importOptionsFile)).append("\n");
   if (!in.jobCommand.empty()) out.append(in.jobCommand).append("\n");
   if (include)
     out.append("Include-File ").append(QuoteIfNeeded(in.includeFile)).append("\n");

@@ -21,6 +21,9 @@ struct AnalyzerScriptInput {
   // The line that tells a conversion job from an analysis ("Set-Pretty-PR On"); it stands
   // before the make commands, which end the script with what the Analyzer does last.
   std::string jobCommand;
+  // When set, "CPP2SDL-Import-File" names it after the header import options: the C++ import
+  // options with the import specifications of the system (a run without windows).
+  std::string importOptionsFile;
   // "Exit" (with TerminateAnalyzer) only makes sense when a window stays to show the result.
   bool graphics = false;
 };

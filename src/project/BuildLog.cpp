@@ -78,6 +78,12 @@ std::string BuildLog::currentReference() const {
   return text_.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
 }
 
+std::string BuildLog::currentReport() const {
+  if (current_ < 0) return {};
+  const Mark& m = reports_[static_cast<size_t>(current_)];
+  return text_.substr(m.offset, m.end - m.offset);
+}
+
 bool BuildLog::open(const std::string& path, UserInterface& ui) {
   std::string text, err;
   if (!readWholeFile(path, &text, &err)) {

@@ -44,6 +44,8 @@ class BuildLog : public LogSink {
   size_t currentPosition() const;
   // The "#KRV" line of the current report, empty when there is none.
   std::string currentReference() const;
+  // The whole text of the current report, empty when there is none.
+  std::string currentReport() const;
 
   // Where search next finds its text: the first match that begins after from (before it when
   // searching backwards; npos starts at the near end). A match in a report makes that report

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -46,24 +47,6 @@ std::string readGuide(const std::string& path) {
   return text;
 }
 
-void showGuide(const CommandContext& c, const HelpViewerStarter& viewer) {
-  std::string path = userGuidePath();
-  if (path.empty()) {
-    c.ui.showError("Trellisor", "The user guide is not installed.");
-    return;
-  }
-  const char* browser = std::getenv("BROWSER");
-  if (!browser || !*browser) {
-    c.ui.showText("On " + toolDisplayName(), readGuide(path));
-    return;
-  }
-  std::string err;
-  if (viewer("file://" + path, &err))
-    c.ui.showStatus("Help Viewer started");
-  else
-    c.ui.showError("Trellisor", err);
-}
-
 std::string padded(std::string text, size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text + "  ";
@@ -82,6 +65,56 @@ std::string userGuidePath() {
       return std::filesystem::weakly_canonical(c, ec).string();
   }
   return {};
+}
+
+void showUserGuide(UserInterface& ui, const HelpViewerStarter& viewer, std::string_view section) {
+  std::string path = userGuidePath();
+  if (path.empty()) {
+    ui.showError("Trellisor", "The user guide is not installed.");
+    return;
+  }
+  const char* browser = std::getenv("BROWSER");
+  if (!browser || !*browser) {
+    std::string text = readGuide(path);
+    if (!section.empty()) {
+      std::string part = guideSection(text, section);
+      if (!part.empty()) text = part;
+    }
+    ui.showText(section.empty() ? "On " + toolDisplayName() : "On " + std::string(section), text);
+    return;
+  }
+  std::string err;
+  if (viewer("file://" + path + (section.empty() ? "" : "#" + guideAnchor(section)), &err))
+    ui.showStatus("Help Viewer started");
+  else
+    ui.showError("Trellisor", err);
+}
+
+std::string guideAnchor(std::string_view title) {
+  // The anchor Markdown viewers give a heading: lower case, blanks as hyphens, no punctuation.
+  std::string anchor;
+  for (char ch : title) {
+    auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c))
+      anchor += static_cast<char>(std::tolower(c));
+    else if (c == ' ' || c == '-')
+      anchor += '-';
+  }
+  return anchor;
+}
+
+std::string guideSection(std::string_view guide, std::string_view title) {
+  const std::string heading = "## " + std::string(title);
+  size_t at = 0;
+  while (at < guide.size()) {
+    size_t nl = guide.find('\n', at);
+    std::string_view line = guide.substr(at, nl == std::string_view::npos ? guide.npos : nl - at);
+    if (line == heading) break;
+    at = nl == std::string_view::npos ? guide.size() : nl + 1;
+  }
+  if (at >= guide.size()) return {};
+  size_t end = guide.find("\n## ", at);
+  return std::string(guide.substr(at, end == std::string_view::npos ? guide.npos : end + 1 - at));
 }
 
 std::string aboutText() {
@@ -123,7 +156,7 @@ std::string keysText(const CommandRegistry& registry) {
 
 void installHelpCommands(CommandRegistry& registry, const HelpViewerStarter& viewer) {
   CommandRegistry::Batch batch(registry);
-  auto guide = [viewer](const CommandContext& c) { showGuide(c, viewer); };
+  auto guide = [viewer](const CommandContext& c) { showUserGuide(c.ui, viewer); };
   (void)registry.add({"helpOnTrellisor", "On &Trellisor", {}, {}, guide});
   // The quick button Help.
   (void)registry.add({"help", "&Help", {}, {}, guide});

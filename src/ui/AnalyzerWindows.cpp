@@ -51,9 +51,10 @@ void installAnalyzerWindows(Application& app, Widget shell, UserInterface& ui) {
     w->prepareRun(clear);
     w->show();
   });
-  session.setMakeDialog([shell](MakeOptions& options, const std::string& title) {
-    return runMakeDialog(shell, options, title);
-  });
+  session.setMakeDialog(
+      [shell](MakeOptions& options, DirectoryOptions& directories, const std::string& title) {
+        return runMakeDialog(shell, options, directories, title);
+      });
   installAnalyzerCommands(CommandRegistry::instance(), session);
   // Before the broker connection goes: a private broker is stopped with the session.
   app.addStopHook([](Application&) {

@@ -15,8 +15,11 @@
 #include <Xm/Xm.h>
 
 #include "app/Preferences.h"
+#include "app/Version.h"
 #include "project/CommandRegistry.h"
+#include "project/ErrorHelp.h"
 #include "project/ErrorLog.h"
+#include "project/HelpCommands.h"
 #include "ui/Dialogs.h"
 
 namespace krv {
@@ -42,7 +45,7 @@ struct MenuTable {
   std::vector<Entry> entries;
 };
 
-// Help entries have no help of the log to go to yet: shown, insensitive.
+// Help > Search would search a help index, which the guide in Markdown does not have.
 const MenuTable kMenus[] = {
     {"&File",
      "file",
@@ -86,9 +89,7 @@ const Button kButtons[] = {
     {"QBLogHelp", "Help", "helpLog"},
 };
 
-bool built(const std::string& action) {
-  return action != "help" && action.rfind("help", 0) != 0 && action != "about";
-}
+bool built(const std::string& action) { return action != "helpSearch"; }
 
 // Shows a prompt dialog and waits until it is answered; true for its OK button.
 bool runPrompt(Widget dialog) {
@@ -368,6 +369,18 @@ void BuildLogWindow::search() {
   status(model_.currentReference());
 }
 
+// Explains the current report's number; like Show Error it starts at the first report the
+// navigation level lets through.
+void BuildLogWindow::helpOnError() {
+  if (model_.currentReport().empty() && model_.navigateDown()) showCurrent();
+  std::string report = model_.currentReport();
+  if (report.empty()) {
+    ui_.showInformation("Help On Error", "There is no report in the log to explain.");
+    return;
+  }
+  showErrorHelp(ui_, report);
+}
+
 bool BuildLogWindow::runAction(const std::string& name) {
   if (name == "open" || name == "save") {
     bool open = name == "open";
@@ -396,6 +409,10 @@ bool BuildLogWindow::runAction(const std::string& name) {
     actions_.showError(ref);
     return true;
   }
+  if (name == "help") return helpOnError(), true;
+  if (name == "helpLog") return showBuildLogHelp(ui_), true;
+  if (name == "helpVantril") return showUserGuide(ui_), true;
+  if (name == "about") return ui_.showInformation("About " + toolDisplayName(), aboutText()), true;
   if (name == "trellisor" && actions_.showTrellisor) return actions_.showTrellisor(), true;
   if (name == "analyze" && actions_.analyze) return actions_.analyze(), true;
   return false;

@@ -57,6 +57,7 @@ class BuildLogWindow final : public LogSink {
   void showCurrent();
   void status(const std::string& text);
   void logOptions();
+  void helpOnError();
   // The search dialog (KRVLogSearchDialog): the text and how to look for it; the match found is
   // selected and its report becomes the current one.
   void search();

@@ -47,6 +47,11 @@ class BrokerWithEditor {
   bool ok_ = false;
 };
 
+// Places in the Make dialog (as the screenshots show it): the "..." button of the template row
+// and the Make button.
+constexpr const char* kTemplateBrowse = "439 246";
+constexpr const char* kMakeButton = "55 418";
+
 TEST(BuildLogWindow, AnalyzeReportsSaveAndShowError) {
   GuiSession gui("build-log");
   ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
@@ -215,6 +220,118 @@ TEST(BuildLogWindow, AnalyzeDialogFromAnotherToolKeepsTheOptionsAndRuns) {
   gui.keys("Return");
   ASSERT_TRUE(GuiSession::waitFileContains(dir + "/demo.krv", "ErrorLimit=45"));
   EXPECT_FALSE(gui.waitWindow("^Build Log$").empty()) << "Analyze did not run";
+}
+
+// Help in the log window: Help On Log (Ctrl+H) takes the help viewer to the build log's section
+// of the user guide, and Help On Error explains the number of the first error.
+TEST(BuildLogWindow, HelpGoesToTheGuidesSectionAndHelpOnErrorExplainsTheNumber) {
+  GuiSession gui("build-log-help");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("build-log-help");
+  std::filesystem::create_directories(dir + "/tmp");
+  const std::string store = quote(binDir() + "/krvstore"), ssy = quote(dir + "/demo.ssy");
+  int code = -1;
+  shell(store + " tree " + ssy +
+            " 9 Structure | sed -E 's/attr 12 len=[0-9]+ text=\"Ctrl\"( int=[0-9-]+)?/attr 12 "
+            "text=\"B2\"/' | " +
+            store + " put-tree " + ssy + " 9 Structure",
+        &code);
+  ASSERT_EQ(code, 0);
+  // The help viewer writes down the address it was given.
+  writeText(dir + "/viewer.sh", "printf '%s\\n' \"$1\" >> " + quote(dir + "/viewer.out") + "\n");
+  BrokerWithEditor broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(gui.start(dir, "demo.krv", {"-post"},
+                        {broker.environment(), "TMPDIR=" + dir + "/tmp",
+                         "BROWSER=/bin/sh " + dir + "/viewer.sh %s"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(win);
+  gui.xdo("mousemove --window " + win + " 391 45 click 1");
+  std::string log = gui.waitWindow("^Build Log$");
+  ASSERT_FALSE(log.empty()) << readText(dir + "/trellisor.out");
+  // The error is in once the Analyzer has answered: saving shows it.
+  for (int tries = 0; tries < 20; ++tries) {
+    gui.focus(log);
+    std::filesystem::remove(dir + "/run.log");
+    gui.keys("ctrl+s");
+    std::string dialog = gui.waitWindow("^Save Log$");
+    ASSERT_FALSE(dialog.empty());
+    gui.focus(dialog);
+    gui.type("run.log");
+    gui.keys("Return");
+    if (GuiSession::waitFileContains(dir + "/run.log", "+ Analysis completed")) break;
+  }
+  ASSERT_NE(readText(dir + "/run.log").find("ERROR 300"), std::string::npos)
+      << readText(dir + "/run.log");
+
+  gui.focus(log);
+  gui.keys("ctrl+h");
+  ASSERT_TRUE(GuiSession::waitFileContains(dir + "/viewer.out", "\n"))
+      << readText(dir + "/trellisor.out");
+  const std::string guide = std::filesystem::canonical(KRV_SOURCE_DIR "/docs/user-guide.md");
+  EXPECT_EQ(readText(dir + "/viewer.out"), "file://" + guide + "#the-build-log\n");
+
+  gui.focus(log);
+  gui.keys("F10 t h");  // Tools > Help On Error
+  std::string help = gui.waitWindow("^Help On ERROR 300$");
+  ASSERT_FALSE(help.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(help);
+  gui.stableShot(help, "01-help-on-error");
+}
+
+// The Make dialog checks the files the make would use: a template that is not there keeps it
+// open with the reason; one chosen with the file selector lets the make go.
+TEST(BuildLogWindow, MakeDialogRefusesAMissingTemplateAndTakesOneChosen) {
+  GuiSession gui("make-dialog");
+  ASSERT_TRUE(gui.ok()) << "Xvfb did not start";
+  std::string dir = copyDemo("make-dialog");
+  std::filesystem::create_directories(dir + "/tmp");
+  std::string system = readText(dir + "/demo.krv");
+  size_t at = system.find("[MAKEOPTIONS]\n");
+  ASSERT_NE(at, std::string::npos);
+  system.insert(at + 14, "MakefileMode=TemplateGenerate\nUserTemplate=gone.tpm\n");
+  writeText(dir + "/demo.krv", system);
+  writeText(dir + "/demo.tpm", "# the template of the demo\n");
+  BrokerWithEditor broker(dir);
+  ASSERT_TRUE(broker.ok());
+  ASSERT_TRUE(
+      gui.start(dir, "demo.krv", {"-post"}, {broker.environment(), "TMPDIR=" + dir + "/tmp"}));
+  std::string win = gui.waitWindow("^Trellisor - demo\\.krv$");
+  ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(win);
+  gui.keys("F10 g m");  // Generate > Make...
+  std::string dialog = gui.waitWindow("^Make Demo$");
+  ASSERT_FALSE(dialog.empty()) << readText(dir + "/trellisor.out");
+  gui.focus(dialog);
+  gui.stableShot(dialog, "01-dialog");
+
+  gui.keys("Return");  // Make
+  std::string refused = gui.waitWindow("^Make$");
+  ASSERT_FALSE(refused.empty()) << "the missing template was not reported";
+  gui.focus(refused);
+  gui.stableShot(refused, "02-missing-template");
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Make$"));
+  EXPECT_FALSE(gui.waitWindow("^Make Demo$").empty()) << "the dialog closed with a missing file";
+  EXPECT_FALSE(std::filesystem::exists(dir + "/target/analysed.lst"));
+
+  // The template row's "..." button.
+  gui.focus(dialog);
+  gui.xdo("mousemove --window " + dialog + " " + kTemplateBrowse + " click 1");
+  std::string chooser = gui.waitWindow("^Select Template File$");
+  ASSERT_FALSE(chooser.empty()) << "the template's file selector did not come";
+  gui.focus(chooser);
+  gui.type("demo.tpm");
+  gui.stableShot(chooser, "03-select-template");
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Select Template File$"));
+  gui.focus(dialog);
+  gui.stableShot(dialog, "04-template-chosen");
+  gui.xdo("mousemove --window " + dialog + " " + kMakeButton + " click 1");
+  ASSERT_TRUE(gui.waitWindowGone("^Make Demo$")) << "the chosen template was refused";
+  EXPECT_TRUE(GuiSession::waitFileContains(dir + "/target/analysed.lst", "Demo"))
+      << readText(dir + "/trellisor.out");
 }
 
 }  // namespace

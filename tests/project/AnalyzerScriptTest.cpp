@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ProjectTestUtil.h"
 #include "project/AnalyzerJob.h"
@@ -216,6 +218,81 @@ TEST(AnalyzerScriptTest, OrderFilesLineForLine) {
     EXPECT_EQ(f.link.order, c.expected(f.dir.path));
     EXPECT_EQ(f.link.mode, 0600u);
     EXPECT_EQ(f.link.sentFile.rfind(f.dir.path + "/", 0), 0u) << f.link.sentFile;
+  }
+}
+
+// A run without windows of a system whose file holds C++ import options hands them on: the order
+// file names a file that begins with the options block and goes on with every import
+// specification, each without a block of its own; it goes when the job ends. With windows, or
+// without such options, no such file is made.
+TEST(AnalyzerScriptTest, CppImportOptionsGoWithTheImportSpecificationsWithoutWindows) {
+  struct Case {
+    const char* what;
+    bool graphics;
+    bool options;  // the system file holds [CPP2SDLOPTIONS]
+    bool readable;
+  };
+  const Case cases[] = {
+      {"without windows", false, true, true},
+      {"with windows", true, true, true},
+      {"without C++ import options", false, false, true},
+      {"with a specification that cannot be read", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::ScratchDir dir;
+    test::writeText(dir.file("s.krv"),
+                    std::string("KRV-SYSTEM-6.3\n[SOURCE-TARGET-DIRECTORY]\n[VIEWOPTIONS]\n"
+                                "[ANALYSEROPTIONS]\n") +
+                        (c.options ? "[CPP2SDLOPTIONS]\nRTTI=True\nPtrPrefix=p_\n" : "") +
+                        "[MAKEOPTIONS]\n[DIAGRAMS]\n0 1 Demo demo.ssy 0 0 Demo \"\"\n"
+                        "1 52 Clib clib.h 0 0 Clib \"\"\n1 53 Lib lib.hpp 0 0 Lib \"\"\n");
+    test::writeText(dir.file("clib.h"),
+                    "#include <stdio.h>\n  CPP2SDLOPTIONS {\n-c\n}\nint demo_c(void);\n");
+    if (c.readable) test::writeText(dir.file("lib.hpp"), "class Demo {};");
+    CurrentSystem current;
+    std::string err;
+    ASSERT_TRUE(current.openSystem(dir.file("s.krv"), false, &err)) << err;
+    test::ScriptedUserInterface ui;
+    KWStringOutputStream log;
+    RecordingLink link;
+    AnalyzerJob job{current, ui, log, link};
+    job.setTemporaryDirectory(dir.path);
+    job.setGraphics(c.graphics);
+    KRVNode* demo = current.system().roots().front().get();
+    if (!c.readable) {
+      EXPECT_FALSE(job.analyze(demo));
+      EXPECT_EQ(ui.errors, std::vector<std::string>{"Analyze/Make: Create Temp File"});
+      EXPECT_NE(log.str().find("C++ import specification " + dir.file("lib.hpp") + ": "),
+                std::string::npos)
+          << log.str();
+      EXPECT_TRUE(link.order.empty());
+      for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        EXPECT_FALSE(e.path().filename().string().starts_with("krv")) << e.path();
+      continue;
+    }
+    ASSERT_TRUE(job.analyze(demo)) << (ui.errors.empty() ? "" : ui.errors[0]);
+    const std::string file = job.importOptionsFile();
+    const std::string line = "\nH2SDL-Options \nCPP2SDL-Import-File " + file + "\n";
+    if (c.graphics || !c.options) {
+      EXPECT_EQ(file, "");
+      EXPECT_EQ(link.order.find("CPP2SDL-Import-File"), std::string::npos) << link.order;
+      continue;
+    }
+    ASSERT_EQ(file.rfind(dir.path + "/krvimport", 0), 0u) << file;
+    EXPECT_NE(link.order.find(line), std::string::npos) << link.order;
+    EXPECT_EQ(test::readText(file),
+              "CPP2SDLOPTIONS {\n"
+              "-dialects \"ANSI\" -rtti -prefix \"ptr=p_ keyword=keyword_ arr=arr_ "
+              "incomplete=incomplete_ tpl=tpl_\" -suffix \"uscore=uscore\"\n"
+              "}\n"
+              "#include <stdio.h>\nint demo_c(void);\n"
+              "class Demo {};\n");
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    job.AnalyzerDone(0, 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
   }
 }
 

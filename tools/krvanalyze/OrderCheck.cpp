@@ -25,7 +25,7 @@ namespace krv {
 namespace {
 
 // Every command an order file may hold: the script's own lines and the option commands.
-constexpr std::array<std::string_view, 83> kCommands = {"ASN1-Coder-Prefix",
+constexpr std::array<std::string_view, 84> kCommands = {"ASN1-Coder-Prefix",
                                                         "ASN1-Keyword-File",
                                                         "Analyze",
                                                         "CPP2SDL-Options",
@@ -107,7 +107,8 @@ constexpr std::array<std::string_view, 83> kCommands = {"ASN1-Coder-Prefix",
                                                         "Set-Pretty-GR",
                                                         "Set-Pretty-PR",
                                                         "Set-Optional-Fields",
-                                                        "Set-Unparse"};
+                                                        "Set-Unparse",
+                                                        "CPP2SDL-Import-File"};
 
 constexpr std::string_view kHeader = "KRV-SYSTEM-";
 
@@ -128,6 +129,12 @@ class Checker {
   void command(std::string_view line, int lineNo);
   void object(BodyReader& in, int lineNo);
   void document(const OrderObject& o);
+  // The C++ import options with the import specifications: it starts with the options block.
+  void importFile(const std::string& file, const std::string& where);
+  // An MSC, state chart or object model: readable, and its header names the line's kind and name.
+  void chart(const OrderObject& o, const std::string& file, const std::string& ref);
+  // A text document: a readable plain file of text.
+  void text(const std::string& file, const std::string& ref);
   std::string resolved(const std::string& path) const;
   void report(std::string_view ref, bool error, int number, const std::string& text) {
     r_.reports.append(ref).append("\n");
@@ -180,7 +187,18 @@ void Checker::command(std::string_view line, int lineNo) {
   if (word == "Target-Directory") r_.targetDirectory = value;
   if (word == "Set-Compile-Link") r_.compileAndLink = value == "On";
   if (word == "Exit") r_.exitAfter = true;
+  if (word == "CPP2SDL-Import-File") importFile(value, where);
   if (word == "Analyze" || word.starts_with("Generate-")) r_.lastCommand = word;
+}
+
+void Checker::importFile(const std::string& file, const std::string& where) {
+  std::string text, err;
+  if (!readWholeFile(file, &text, &err, 16 << 20)) {
+    report(where, true, 313, "Cannot read the C++ import options " + file + ": " + err);
+    return;
+  }
+  if (!text.starts_with("CPP2SDLOPTIONS {\n") || text.find("\n}\n") == std::string::npos)
+    report(where, true, 313, "The C++ import options " + file + " do not begin with their block");
 }
 
 void Checker::object(BodyReader& in, int lineNo) {
@@ -206,8 +224,84 @@ std::string Checker::resolved(const std::string& path) const {
   return r_.sourceDirectory + "/" + p;
 }
 
+// The tag of a document's reference line: the kind of editor that shows it.
+std::string_view referenceTag(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::kDiagram:
+      return "SDL";
+    case NodeKind::kMSC:
+    case NodeKind::kHMSC:
+      return "MSC";
+    case NodeKind::kObject:
+    case NodeKind::kState:
+    case NodeKind::kDeploy:
+      return "OM";
+    default:
+      return "TEXT";
+  }
+}
+
+// Documents kept in the storage format besides SDL diagrams: charts and object models.
+bool storedChart(NodeKind kind) {
+  return kind == NodeKind::kMSC || kind == NodeKind::kHMSC || kind == NodeKind::kObject ||
+         kind == NodeKind::kState || kind == NodeKind::kDeploy;
+}
+
+constexpr off_t kMaxTextDocument = 16 << 20;
+
+void Checker::chart(const OrderObject& o, const std::string& file, const std::string& ref) {
+  SDLObject object;
+  std::string name, err;
+  int type = 0, version = 0;
+  if (!object.openForReading(file, &name, &type, &version, &err)) {
+    report(ref, true, 301, "Cannot read " + file + ": " + err);
+    return;
+  }
+  // The file's own header names the chart; it must be the one the system has there.
+  if (type != o.type || lower(name) != lower(o.name))
+    report(ref, true, 302,
+           "Heading \"" + std::string(typeDisplayName(type)) + " " + name + "\" does not name " +
+               std::string(typeDisplayName(o.type)) + " " + o.name);
+}
+
+void Checker::text(const std::string& file, const std::string& ref) {
+  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    report(ref, true, 301, "Cannot read " + file + ": " + std::strerror(errno));
+    return;
+  }
+  struct stat st;
+  std::string why;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    why = "not a plain file";
+  } else if (st.st_size > kMaxTextDocument) {
+    why = "larger than a text document can be";
+  } else {
+    char buf[65536];
+    ssize_t n;
+    while (why.empty() && (n = ::read(fd, buf, sizeof buf)) > 0)
+      if (std::memchr(buf, '\0', static_cast<size_t>(n))) why = "it holds bytes that are no text";
+  }
+  ::close(fd);
+  if (!why.empty()) report(ref, true, 304, "Cannot read " + file + " as text: " + why);
+}
+
 void Checker::document(const OrderObject& o) {
-  if (o.module || kindForType(o.type) != NodeKind::kDiagram || o.type >= 100) return;
+  if (o.module || o.type >= 100) return;
+  const NodeKind nodeKind = kindForType(o.type);
+  const bool sdl = nodeKind == NodeKind::kDiagram;
+  if (!sdl && !storedChart(nodeKind) && nodeKind != NodeKind::kOText) return;
+  if (!sdl) {
+    if (o.path.empty()) return;  // not connected: the Analyzer does not need it
+    std::string file = resolved(o.path);
+    std::string ref =
+        "#KRVREF(" + std::string(referenceTag(nodeKind)) + "," + file + "," + o.name + ")";
+    if (nodeKind == NodeKind::kOText)
+      text(file, ref);
+    else
+      chart(o, file, ref);
+    return;
+  }
   if (o.path.empty()) {
     report(reference("", o.name), false, 5, "Diagram " + o.name + " has no file");
     return;
