@@ -110,4 +110,30 @@ TEST(Usage, BatchCommandsNotBuiltSaySoByName) {
   }
 }
 
+// Every batch command that opens a system as the current one names itself when no system file
+// is given, and passes on the reason when the one given cannot be opened.
+TEST(Usage, BatchCommandsSayWhyTheyHaveNoSystem) {
+  const struct {
+    const char* option;
+    const char* args;  // before the system file
+  } commands[] = {
+      {"-resave", "-resave"}, {"-mv", "-mv a.txt b.txt"},
+      {"-update", "-update"}, {"-export", "-export html out"},
+      {"-print", "-print"},   {"-links", "-links"},
+      {"-pack", "-pack"},
+  };
+  for (const auto& c : commands) {
+    Outcome none = run("trellisor", std::string("-nographics ") + c.args);
+    EXPECT_EQ(none.code, 1) << c.args;
+    EXPECT_EQ(none.out, "") << c.args;
+    EXPECT_NE(none.err.find(std::string(c.option) + ": no system file given\n"), std::string::npos)
+        << c.args << none.err;
+
+    Outcome absent = run("trellisor", std::string("-nographics ") + c.args + " absent/demo.krv");
+    EXPECT_EQ(absent.code, 1) << c.args;
+    EXPECT_NE(absent.err.find("absent/demo.krv"), std::string::npos) << c.args << absent.err;
+    EXPECT_EQ(absent.err.find("no system file given"), std::string::npos) << c.args << absent.err;
+  }
+}
+
 }  // namespace
