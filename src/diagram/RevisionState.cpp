@@ -59,7 +59,8 @@ bool nextRState(std::string_view current, std::string* next) {
   if (current.size() < 3 || current.front() != 'R') return false;
   char letter = current.back();
   std::string_view digits = current.substr(1, current.size() - 2);
-  if (letter < 'A' || letter > 'Z' || digits.front() == '0') return false;
+  // from_chars would take a sign; a revision number is digits only, without a leading zero.
+  if (letter < 'A' || letter > 'Z' || digits.front() < '1' || digits.front() > '9') return false;
   int number = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
   if (ec != std::errc() || end != digits.data() + digits.size() || number >= 999999) return false;
