@@ -21,6 +21,7 @@
 #include "project/MainCommands.h"
 #include "project/PackCommand.h"
 #include "project/ResaveCommand.h"
+#include "project/RevisionCommand.h"
 #include "project/ToolBatchCommands.h"
 #include "project/UnpackArchive.h"
 #include "project/compare/CompareBatch.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
                       krv::ConsoleOutputStream out;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
                       return krv::runFilesCommand(cmd.systemFile, out, err, true);
+                    });
+  app.registerBatch(krv::BatchCommand::kRstate,
+                    [](krv::Application&, const krv::CommandLineResult& cmd) {
+                      krv::ConsoleOutputStream out;
+                      krv::ConsoleErrorStream err(krv::kLogWarning);
+                      return krv::runRevisionCommand(cmd, out, err);
                     });
   app.registerBatch(krv::BatchCommand::kResave,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {

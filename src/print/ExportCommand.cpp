@@ -1,9 +1,11 @@
 #include "print/ExportCommand.h"
 
 #include "print/ExportSupport.h"
+#include "print/PrintCommand.h"
 #include "print/PrintCommands.h"
 #include "print/TrellisorPrintDriver.h"
 #include "project/CurrentSystem.h"
+#include "project/ResaveCommand.h"
 
 namespace krv {
 
@@ -41,27 +43,12 @@ int runExportCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutput
               kLogError);
     return 0;
   }
-  if (cmd.systemFile.empty()) {
-    err.print("-export: no system file given\n", kLogError);
-    return 0;
-  }
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&log);
+  CurrentSystem* opened = openSystemForBatch("-export", cmd.systemFile, log, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   std::string reason;
-  if (!current.openSystem(cmd.systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
   SystemPrintSelection selection;
-  if (!cmd.options.selectText.empty()) {
-    selection.selected = findSelectedNode(current.system(), cmd.options.selectText);
-    selection.recursive = cmd.options.recursive;
-    selection.tree = false;
-    if (!selection.selected) {
-      err.print("-select: no document named " + cmd.options.selectText + "\n", kLogError);
-      return 0;
-    }
-  }
+  if (!selectionFromCommandLine(cmd, current.system(), &selection, err)) return 0;
   PrintOptions options = jobFromSystem(current.options().print);
   options.DestinationFormat = code;
   options.PrintToFile = true;

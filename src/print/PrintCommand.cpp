@@ -4,6 +4,7 @@
 #include "print/PrintReporter.h"
 #include "print/SystemPrintDriver.h"
 #include "project/CurrentSystem.h"
+#include "project/ResaveCommand.h"
 
 namespace krv {
 
@@ -22,28 +23,24 @@ class LogPrintReporter final : public PrintReporter {
 
 }  // namespace
 
+bool selectionFromCommandLine(const CommandLineResult& cmd, const KRVSystem& system,
+                              SystemPrintSelection* selection, KWOutputStream& err) {
+  if (cmd.options.selectText.empty()) return true;
+  selection->selected = findSelectedNode(system, cmd.options.selectText);
+  selection->recursive = cmd.options.recursive;
+  selection->tree = false;
+  if (selection->selected) return true;
+  err.print("-select: no document named " + cmd.options.selectText + "\n", kLogError);
+  return false;
+}
+
 int runPrintCommand(const CommandLineResult& cmd, KWOutputStream& log, KWOutputStream& err) {
-  if (cmd.systemFile.empty()) {
-    err.print("-print: no system file given\n", kLogError);
-    return 0;
-  }
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&log);
+  CurrentSystem* opened = openSystemForBatch("-print", cmd.systemFile, log, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   std::string reason;
-  if (!current.openSystem(cmd.systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
   SystemPrintSelection selection;
-  if (!cmd.options.selectText.empty()) {
-    selection.selected = findSelectedNode(current.system(), cmd.options.selectText);
-    selection.recursive = cmd.options.recursive;
-    selection.tree = false;
-    if (!selection.selected) {
-      err.print("-select: no document named " + cmd.options.selectText + "\n", kLogError);
-      return 0;
-    }
-  }
+  if (!selectionFromCommandLine(cmd, current.system(), &selection, err)) return 0;
   PrintOptions options = jobFromSystem(current.options().print);
   BrokerEditorPages editors;
   SystemPrintDriver driver(options, &editors);

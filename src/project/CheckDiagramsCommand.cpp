@@ -20,6 +20,19 @@ bool isSdlDiagram(const KRVNode& node) {
 
 }  // namespace
 
+std::vector<std::string> sdlDiagramFiles(KRVSystem& system) {
+  std::vector<std::string> files;
+  std::set<std::string> seen;
+  system.walk([&](KRVNode& node) {
+    if (!isSdlDiagram(node) || !node.isFileNode()) return true;
+    std::string file = fileNameForDisplay(node, true);
+    if (!static_cast<OFileNode&>(node).fileName().empty() && seen.insert(file).second)
+      files.push_back(file);
+    return true;
+  });
+  return files;
+}
+
 int runCheckDiagramsCommand(const std::string& systemFile, bool fix, KWOutputStream& out,
                             KWOutputStream& err) {
   const char* option = fix ? "-checkandfixdiagrams" : "-checkdiagrams";
@@ -34,15 +47,7 @@ int runCheckDiagramsCommand(const std::string& systemFile, bool fix, KWOutputStr
     err.print(messages + "\n", kLogError);
     return 0;
   }
-  std::vector<std::string> files;
-  std::set<std::string> seen;
-  system.walk([&](KRVNode& node) {
-    if (!isSdlDiagram(node) || !node.isFileNode()) return true;
-    std::string file = fileNameForDisplay(node, true);
-    if (!static_cast<OFileNode&>(node).fileName().empty() && seen.insert(file).second)
-      files.push_back(file);
-    return true;
-  });
+  std::vector<std::string> files = sdlDiagramFiles(system);
   out.writeLine(formatMessage(4110, "checking all SDL diagrams"));
   bool allGood = true;
   for (const std::string& file : files) {

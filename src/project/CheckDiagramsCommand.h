@@ -3,10 +3,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/OutputStreams.h"
 
 namespace krv {
+
+class KRVSystem;
+
+// The files of the SDL diagrams of system (system to macro, package, the type diagrams,
+// operator, overview, signal and type diagrams), each once, in tree order, as full paths.
+std::vector<std::string> sdlDiagramFiles(KRVSystem& system);
 
 // One line per diagram file ("FILE is OK", "FILE has problem with IDs", "... and has been
 // fixed"), each problem on an indented line below it. Status 2 when every diagram is OK (or,

@@ -4,6 +4,7 @@
 
 #include "model/NodeKinds.h"
 #include "model/SystemFileReader.h"
+#include "project/ResaveCommand.h"
 
 namespace krv {
 namespace {
@@ -62,17 +63,10 @@ GroupUpdateCount updateGroups(CurrentSystem& current, const EditorBuffers* buffe
 }
 
 int runUpdateCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&log);
+  CurrentSystem* opened = openSystemForBatch("-update", systemFile, log, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   std::string reason;
-  if (systemFile.empty()) {
-    err.print("-update: no system file given\n", kLogError);
-    return 0;
-  }
-  if (!current.openSystem(systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
   GroupUpdateCount count = updateGroups(current, nullptr, false, log, &reason);
   if (!reason.empty()) {
     err.print("-update: " + reason + "\n", kLogError);

@@ -3,6 +3,7 @@
 #include "links/EndpointLineForm.h"
 #include "links/LinkFile.h"
 #include "project/CurrentSystem.h"
+#include "project/ResaveCommand.h"
 
 namespace krv {
 
@@ -17,17 +18,9 @@ std::string stored(const LinkEndpoint& e, const EndpointPaths& paths) {
 }  // namespace
 
 int runLinksCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err) {
-  if (systemFile.empty()) {
-    err.print("-links: no system file given\n", kLogError);
-    return 0;
-  }
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&err);
-  std::string reason;
-  if (!current.openSystem(systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
+  CurrentSystem* opened = openSystemForBatch("-links", systemFile, err, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   if (!current.linkFileName().empty() && !current.linkFileLoaded()) return 0;
   const EndpointPaths paths = endpointPaths(current.system());
   for (const auto& l : current.links().links()) {

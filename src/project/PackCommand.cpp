@@ -16,6 +16,7 @@
 #include "app/StringCatalog.h"
 #include "model/SystemPaths.h"
 #include "project/CurrentSystem.h"
+#include "project/ResaveCommand.h"
 #include "project/ToolPipeline.h"
 
 namespace krv {
@@ -262,16 +263,9 @@ void packTargets(const CommandLineResult& cmd, std::string* system, std::string*
 int runPackCommand(const CommandLineResult& cmd, KWOutputStream& out, KWOutputStream& err) {
   std::string systemFile, archive, reason;
   packTargets(cmd, &systemFile, &archive);
-  if (systemFile.empty()) {
-    err.print("-pack: no system file given\n", kLogError);
-    return 0;
-  }
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&out);
-  if (!current.openSystem(systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
+  CurrentSystem* opened = openSystemForBatch("-pack", systemFile, out, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   PackList list = collectPackFiles(current.system(), current.linkFileName(), current.packOptions());
   std::error_code ec;
   archive = fs::absolute(archive, ec).lexically_normal().string();

@@ -6,19 +6,28 @@
 
 namespace krv {
 
-int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
+CurrentSystem* openSystemForBatch(std::string_view option, const std::string& systemFile,
+                                  KWOutputStream& log, KWOutputStream& err) {
+  if (systemFile.empty()) {
+    err.print(std::string(option) + ": no system file given\n", kLogError);
+    return nullptr;
+  }
   CurrentSystem& current = CurrentSystem::instance();
   current.setLog(&log);
   std::string reason;
-  if (systemFile.empty()) {
-    err.print("-resave: no system file given\n", kLogError);
-    return 0;
-  }
   // Without a place for them, the version reports go to the log where the reader meets them.
   if (!current.openSystem(systemFile, false, &reason)) {
     err.print(reason + "\n", kLogError);
-    return 0;
+    return nullptr;
   }
+  return &current;
+}
+
+int runResaveCommand(const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
+  CurrentSystem* opened = openSystemForBatch("-resave", systemFile, log, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
+  std::string reason;
   if (!current.saveSystem(&reason)) {
     err.print(reason + "\n", kLogError);
     return 0;

@@ -1,5 +1,6 @@
 // What the four programs say about their command lines: help on request, the option a user
-// got wrong named, toolkit options left to the toolkit, and batch commands not built yet.
+// got wrong named, toolkit options left to the toolkit, and how the batch commands that work on
+// a system say that they have none.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,13 +101,30 @@ TEST(Usage, ToolkitOptionsAreNotSystemFiles) {
   }
 }
 
-TEST(Usage, BatchCommandsNotBuiltSaySoByName) {
-  for (const char* option : {"-rstate", "-idsector"}) {
-    Outcome r = run("trellisor", std::string("-nographics ") + option + " examples/demo/demo.krv");
-    EXPECT_EQ(r.code, 1) << option;
-    EXPECT_NE(r.err.find(std::string("the batch command ") + option + " is not available"),
-              std::string::npos)
-        << option << r.err;
+// Every batch command that opens a system as the current one names itself when no system file
+// is given, and passes on the reason when the one given cannot be opened.
+TEST(Usage, BatchCommandsSayWhyTheyHaveNoSystem) {
+  const struct {
+    const char* option;
+    const char* args;  // before the system file
+  } commands[] = {
+      {"-resave", "-resave"}, {"-mv", "-mv a.txt b.txt"},
+      {"-update", "-update"}, {"-export", "-export html out"},
+      {"-print", "-print"},   {"-links", "-links"},
+      {"-pack", "-pack"},     {"-idsector", "-idsector"},
+      {"-rstate", "-rstate"},
+  };
+  for (const auto& c : commands) {
+    Outcome none = run("trellisor", std::string("-nographics ") + c.args);
+    EXPECT_EQ(none.code, 1) << c.args;
+    EXPECT_EQ(none.out, "") << c.args;
+    EXPECT_NE(none.err.find(std::string(c.option) + ": no system file given\n"), std::string::npos)
+        << c.args << none.err;
+
+    Outcome absent = run("trellisor", std::string("-nographics ") + c.args + " absent/demo.krv");
+    EXPECT_EQ(absent.code, 1) << c.args;
+    EXPECT_NE(absent.err.find("absent/demo.krv"), std::string::npos) << c.args << absent.err;
+    EXPECT_EQ(absent.err.find("no system file given"), std::string::npos) << c.args << absent.err;
   }
 }
 

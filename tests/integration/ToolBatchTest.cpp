@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Process.h"
+#include "app/ShellQuote.h"
 #include "support/TestFiles.h"
 
 namespace krv {
@@ -69,6 +70,48 @@ TEST_F(ToolBatch, VorkHandsItsArgumentsToTheTtcnTool) {
   ASSERT_TRUE(reader.readLine(&line));
   EXPECT_EQ(line, "-suite demo suite.vork -x");
   EXPECT_EQ(reader.wait(), 0);
+}
+
+// The cross-reference stand-in of the tool table is started with -nographics, is sent the
+// argument as it stands, and either takes it on (its journal shows it, and its notification ends
+// the wait) or refuses it, which trellisor reports with the tool's reason.
+TEST_F(ToolBatch, ChangeCaseGoesToTheCrossReferenceToolAndBack) {
+  const std::string journal = dir_ + "/xref journal";
+  startBroker("12000 0 " + shellQuote(binary("krvxref")) + " --journal " + shellQuote(journal) +
+              "\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err, journal;  // err: a part of it; journal: the lines it has afterwards
+  };
+  const Case cases[] = {
+      {{"-changecase", "upper"}, 0, "Change case completed.\n", "", "changecase upper\n"},
+      {{"-changecase", "lower"},
+       0,
+       "Change case completed.\n",
+       "",
+       "changecase upper\nchangecase lower\n"},
+      {{"-changecase", "Title Case"},
+       1,
+       "",
+       "Operation failed:\nChange case: unknown case \"Title Case\" (upper or lower)",
+       "changecase upper\nchangecase lower\n"},
+      {{"-changecase"},
+       1,
+       "",
+       "Operation failed:\nChange case: unknown case \"\" (upper or lower)",
+       "changecase upper\nchangecase lower\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"-post"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Outcome r = trellisor(args);
+    const std::string what = c.args.size() > 1 ? c.args[1] : "(none)";
+    EXPECT_EQ(r.code, c.code) << what << r.err;
+    EXPECT_EQ(r.out, c.out) << what;
+    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+    EXPECT_EQ(test::readText(journal), c.journal) << what;
+  }
 }
 
 TEST_F(ToolBatch, WithoutTheToolOrTheBrokerTheMessageSaysWhich) {

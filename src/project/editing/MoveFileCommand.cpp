@@ -8,23 +8,17 @@
 #include "model/SystemPaths.h"
 #include "project/CurrentSystem.h"
 #include "project/HeadlessUserInterface.h"
+#include "project/ResaveCommand.h"
 #include "project/editing/StructureEditor.h"
 
 namespace krv {
 
 int runMoveFileCommand(const std::string& from, const std::string& to,
                        const std::string& systemFile, KWOutputStream& log, KWOutputStream& err) {
-  CurrentSystem& current = CurrentSystem::instance();
-  current.setLog(&log);
+  CurrentSystem* opened = openSystemForBatch("-mv", systemFile, log, err);
+  if (!opened) return 0;
+  CurrentSystem& current = *opened;
   std::string reason;
-  if (systemFile.empty()) {
-    err.print("-mv: no system file given\n", kLogError);
-    return 0;
-  }
-  if (!current.openSystem(systemFile, false, &reason)) {
-    err.print(reason + "\n", kLogError);
-    return 0;
-  }
   // OLD and NEW are taken as the shell gave them: relative to the current directory.
   const std::string cwd = std::filesystem::current_path().string();
   const std::string oldPath = makeAbsolute(from, cwd);
