@@ -14,6 +14,11 @@ std::string kernelHeadingFor(int diagramType, std::string_view name);
 [[nodiscard]] bool readKernelHeading(const std::string& path, std::string* heading,
                                      bool* hasHeading, std::string* err);
 
+class SDLObject;
+
+// Stores heading as the kernel heading of object, which is open for update.
+[[nodiscard]] bool setKernelHeading(SDLObject& object, std::string_view heading, std::string* err);
+
 // Stores heading as the file's kernel heading. The file is changed in memory and written back
 // through the atomic writer, so a failure at any point leaves the old file whole. *previous
 // gets the file's bytes before the change (for taking the change back), when not null.

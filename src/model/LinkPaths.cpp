@@ -104,7 +104,8 @@ std::uint64_t hashStep(std::uint64_t h, int code, std::string_view label) {
 }
 
 bool isTarget(const KRVNode& n) {
-  return n.kind() != NodeKind::kLink && n.kind() != NodeKind::kPage;
+  return n.kind() != NodeKind::kLink && n.kind() != NodeKind::kPage &&
+         n.kind() != NodeKind::kGroup && n.kind() != NodeKind::kMore;
 }
 
 // Whether node's path, as appendLinkTarget writes it, is steps.

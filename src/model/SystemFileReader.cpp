@@ -13,6 +13,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/StringCatalog.h"
+#include "model/GroupRows.h"
 #include "model/LinkPaths.h"
 #include "model/NodeFactory.h"
 #include "model/NodeOperations.h"
@@ -569,7 +570,10 @@ void Reader::finish() {
     }
   }
   resolvePaths();
-  if (mode_.isMain) readGroups();
+  if (mode_.isMain) {
+    readGroups();
+    placeGroupRows(system_);
+  }
   if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_, &log_);
   if (system_.roots().empty())
     reportMessage(log_, kLogWarning, 2309,
@@ -718,6 +722,7 @@ GroupUpdate updateGroupFile(KRVSystem& system, KRVNode& top, bool force, KWOutpu
   reportMessage(log, kLogInfo, 0, substituteArgs("Updating from %1\n", {path}));
   while (top.childCount() > 0) (void)top.child(top.childCount() - 1)->detach();
   adoptGroupChildren(*forest, top);
+  placeGroupRows(top);
   group->timeStamp = modified;
   resolvePendingLinks(system, owners, &log);
   return GroupUpdate::kUpdated;

@@ -15,6 +15,7 @@ HeadlessAnswer headlessAnswer(QuestionId id) {
     case QuestionId::kGroupFileExists:
     case QuestionId::kMultipleBindings:
     case QuestionId::kUpdateHeading:
+    case QuestionId::kResetChangeBars:
     // A user's menu item asks a person before it acts; without one it does not act.
     case QuestionId::kConfirmMenuItem:
       return {-1, {}};

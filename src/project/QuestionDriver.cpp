@@ -51,6 +51,7 @@ Question makeQuestion(QuestionId id, std::string_view argument) {
     case QuestionId::kGroupFileExists:
     case QuestionId::kMultipleBindings:
     case QuestionId::kUpdateHeading:
+    case QuestionId::kResetChangeBars:
     // Asked by the Analyzer jobs under the job's own title.
     case QuestionId::kSaveBeforeJob:
     // Asked by a user's menu item with the item's own text.

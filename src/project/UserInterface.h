@@ -26,6 +26,7 @@ enum class QuestionId {
   kGroupFileExists,    // the group file chosen for a subtree exists already
   kMultipleBindings,   // two documents are bound to one file: update headings anyway?
   kUpdateHeading,      // a kernel heading differs: "Update\nAll", "No\nUpdate", "Cancel"
+  kResetChangeBars,    // the diagrams whose change bars are to be reset, and those that cannot be
   kSaveBeforeJob,      // unsaved changes before an Analyzer job reads the files
   kConfirmMenuItem,    // a user's menu item asks before it acts: "OK", "Cancel"
 };

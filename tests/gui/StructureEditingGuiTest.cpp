@@ -1,6 +1,7 @@
 // The Edit menu as a user drives it: Add New, Connect with its warning, Undo, Remove keeping the
-// sub documents, Move Up and Group File, in the real program under a private Xvfb. Each step is
-// judged by the system file a save writes; screenshots are kept for a person to look at.
+// sub documents, Move Up, Group File and the removal of its "CM Group" row, in the real program
+// under a private Xvfb. Each step is judged by the system file a save writes; screenshots are
+// kept for a person to look at.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -138,6 +139,14 @@ TEST(EditMenu, RemoveKeepingSubDocumentsMoveUpAndGroupFile) {
   EXPECT_TRUE(contains(readText(dir + "/controller.krg"), "\n0 5 Controller controller.spr "))
       << readText(dir + "/controller.krg");
   gui.stableShot(win, "07-grouped");
+
+  // The group's row stands right below Controller; removing it ends the group.
+  gui.keys("Down Delete");
+  ASSERT_FALSE(dialog(gui, "Remove", "08-remove-group").empty());
+  gui.keys("Return");
+  ASSERT_TRUE(gui.waitWindowGone("^Remove$"));
+  ASSERT_TRUE(savedWith(gui, dir, "[DIAGRAMS]\n0 5 Controller controller.spr "));
+  gui.stableShot(win, "09-group-removed");
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
 }

@@ -342,5 +342,30 @@ TEST_F(ServiceRequests, ShowingADocumentStartsItsEditor) {
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", kNotRecognized), kNotRecognized);
 }
 
+// Another tool adds a file that an editor holds, asking to show it: the editor is asked to show
+// its buffer. Asked to expand, the diagram brings the documents its reference symbols name.
+TEST_F(ServiceRequests, AddExistingShowsInTheEditorAndExpands) {
+  trellisor();
+  std::string buffer;
+  Process& e = editor("sdl", "controller.spr", &buffer);
+  EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 5 Controller\n"),
+            "0 1 5 Controller\n");
+  EXPECT_TRUE(send("SEADDEXISTING", "controller.spr IO 0 1").out.starts_with("0 "));
+  std::string line;
+  ASSERT_TRUE(e.waitForLine("shown ", &line));
+  EXPECT_NE(line.find(buffer), std::string::npos) << line;
+  // Not shown when not asked; expanded when asked.
+  EXPECT_TRUE(send("SEADDEXISTING", "io.sbk \"\" 1 0").out.starts_with("0 "));
+  const std::string listing = structure(false);
+  auto count = [&listing](const std::string& part) {
+    size_t n = 0;
+    for (size_t at = listing.find(part); at != std::string::npos; at = listing.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" 2 IO " + demo_ + "/io.sbk "), 2u) << listing;
+  EXPECT_EQ(count(" 5 Reader " + demo_ + "/reader.spr "), 2u) << listing;
+}
+
 }  // namespace
 }  // namespace krv

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/AtomicFile.h"
+#include "model/GroupRows.h"
 #include "model/ModelTestUtil.h"
 #include "model/NodeOperations.h"
 #include "model/SystemFileReader.h"
@@ -147,6 +148,8 @@ TEST(SystemFile, WriteThenReadReproducesTheSystem) {
   }
   EXPECT_EQ(log.str(), "");
   EXPECT_EQ(messages, "");
+  // The group shows its row once read; the rest of the forest is as it was written.
+  placeGroupRows(original);
   EXPECT_EQ(test::dumpForest(read), test::dumpForest(original));
   EXPECT_EQ(readView->pairs, view->pairs);
   EXPECT_EQ(read.keptSections()["[MAKEOPTIONS]"], original.keptSections()["[MAKEOPTIONS]"]);

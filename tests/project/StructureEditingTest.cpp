@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <random>
 
+#include "model/GroupRows.h"
 #include "model/ModelTestUtil.h"
 #include "model/SystemFileWriter.h"
 #include "project/CurrentSystem.h"
+#include "project/GroupUpdate.h"
 #include "project/ProjectTestUtil.h"
 #include "project/editing/EditCommands.h"
 #include "project/editing/StructureEditor.h"
@@ -31,6 +33,25 @@ std::string snapshot(const CurrentSystem& current) {
     return true;
   });
   return out;
+}
+
+// Every group row of the forest as "parent: label", in tree order. A row that does not follow
+// the pages of a node carrying the group it names, or a grouped node without its row, is a fault.
+std::vector<std::string> groupRows(const CurrentSystem& current) {
+  std::vector<std::string> rows;
+  current.system().walk([&](KRVNode& n) {
+    if (n.kind() == NodeKind::kGroup) {
+      KRVNode* top = n.parentNode();
+      EXPECT_TRUE(top && top->group() && n.indexInParent() == groupRowIndex(*top) &&
+                  top->group()->name == n.name())
+          << n.label(true) << " stands where no group is";
+      rows.push_back((top ? top->name() : "") + ": " + n.label(true));
+    } else if (n.group()) {
+      EXPECT_TRUE(groupRowOf(n)) << n.name() << " carries a group and shows no row";
+    }
+    return true;
+  });
+  return rows;
 }
 
 // The example system, copied and opened.
@@ -546,6 +567,78 @@ TEST(GroupFile, ChosenFileIsWrittenWithTheSystemAndAnExistingOneAsksFirst) {
   EXPECT_EQ(snapshot(d.current), saved);
 }
 
+// The "CM Group" rows come from the group records: on open, with Group File, after Undo and Redo,
+// after removing a row (which puts the subtree back into the system file), after reading a group
+// again, and after a save and a reopen, which write and read the same bytes.
+TEST(GroupFile, RowsFollowTheGroupsThroughEditsSavesAndReopens) {
+  Demo d;
+  using Rows = std::vector<std::string>;
+  const Rows opened{"Documents: CM Group Documents"};
+  EXPECT_EQ(groupRows(d.current), opened);
+
+  ASSERT_TRUE(d.editor.setGroupFile(d.find("IO"), "io.krg"));
+  const Rows grouped{"IO: CM Group IO", "Documents: CM Group Documents"};
+  EXPECT_EQ(groupRows(d.current), grouped);
+  EXPECT_TRUE(d.find("IO").expanded()) << "the new row is in sight";
+  EXPECT_EQ(d.childNames("IO"), (std::vector<std::string>{"IO", "Reader"}));
+  d.expectUndoable();
+  EXPECT_EQ(groupRows(d.current), grouped);
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_EQ(groupRows(d.current), opened);
+  ASSERT_TRUE(d.editor.redo());
+
+  // Group File again on a grouped node renames its group; the row follows.
+  d.ui.byId[QuestionId::kGroupFileExists] = 0;
+  ASSERT_TRUE(d.editor.setGroupFile(d.find("Reader"), "reader.krg"));
+  ASSERT_TRUE(d.editor.setGroupFile(d.find("IO"), "inout.krg"));
+  EXPECT_EQ(groupRows(d.current),
+            (Rows{"IO: CM Group IO", "Reader: CM Group Reader", "Documents: CM Group Documents"}));
+  ASSERT_TRUE(d.editor.undo());
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_EQ(groupRows(d.current), grouped);
+
+  // Neither moved, nor grouped, nor a new root when its document goes and its children stay.
+  KRVNode* row = groupRowOf(d.find("IO"));
+  ASSERT_TRUE(row);
+  EXPECT_FALSE(StructureEditor::canMove(d.current, *row, false));
+  EXPECT_FALSE(d.editor.setGroupFile(*row, "row.krg"));
+  EXPECT_FALSE(d.editor.associate(d.file("Reader"), *row));
+  ASSERT_TRUE(d.editor.addNew(row, {5, "Timer", ""}));
+  EXPECT_EQ(d.childNames("IO"), (std::vector<std::string>{"IO", "Reader", "Timer"}))
+      << "what is added on the row goes below its document";
+  ASSERT_TRUE(d.editor.undo());
+  ASSERT_TRUE(d.editor.remove(d.find("IO"), {true, false}));
+  for (const std::string& root : d.rootNames()) EXPECT_NE(root, "IO") << "the row became a root";
+  EXPECT_EQ(groupRows(d.current), opened);
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_EQ(groupRows(d.current), grouped);
+
+  // Removing the row ends the group: the system file holds the subtree again.
+  ASSERT_TRUE(d.editor.remove(*groupRowOf(d.find("IO")), {}));
+  EXPECT_EQ(groupRows(d.current), opened);
+  EXPECT_EQ(snapshot(d.current), d.original);
+  EXPECT_EQ(d.current.edits().undoName(), "Remove CM Group IO");
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_EQ(groupRows(d.current), grouped);
+
+  std::string err;
+  ASSERT_TRUE(d.current.saveSystem(&err)) << err;
+  const std::string systemText = test::readText(d.dir.file("demo.krv"));
+  const std::string groupText = test::readText(d.dir.file("io.krg"));
+  KWStringOutputStream log;
+  GroupUpdateCount count = updateGroups(d.current, nullptr, true, log, &err);
+  EXPECT_EQ(count.updated, 2) << err << log.str();
+  EXPECT_EQ(groupRows(d.current), grouped) << "read again, each group keeps one row";
+
+  CurrentSystem reopened;
+  reopened.setLog(&log);
+  ASSERT_TRUE(reopened.openSystem(d.dir.file("demo.krv"), true, &err)) << err;
+  EXPECT_EQ(groupRows(reopened), grouped);
+  ASSERT_TRUE(reopened.saveSystem(&err)) << err;
+  EXPECT_EQ(test::readText(d.dir.file("demo.krv")), systemText);
+  EXPECT_EQ(test::readText(d.dir.file("io.krg")), groupText);
+}
+
 // What another tool gets back from the two add-existing requests, and what they add.
 TEST(EditRequests, AddExistingBelowADocumentOrAsRoots) {
   Demo d;
@@ -656,6 +749,7 @@ TEST(EditHistory, RandomRunsUndoAndRedoExactly) {
       continue;
     }
     if (d.editor.redo()) FAIL() << "an edit leaves nothing to redo";
+    (void)groupRows(d.current);  // every group shows its one row
     states.push_back(snapshot(d.current));
     ++edits;
   }
@@ -674,6 +768,223 @@ TEST(EditHistory, RandomRunsUndoAndRedoExactly) {
     ASSERT_EQ(snapshot(d.current), reached[k]) << "redo " << k;
   }
   EXPECT_FALSE(d.editor.redo());
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// The example's Ctrl block with three pages: the process reference on the first, the procedure
+// reference on the second and a comment on the third.
+void threePageCtrl(const std::string& dir) {
+  const std::string krvstore = test::program("krvstore") + " put-tree " + dir + "/ctrl.sbk 9 ";
+  auto put = [&](const std::string& component, const std::string& tree) {
+    test::writeText(dir + "/tree.txt", tree);
+    test::readCommand(krvstore + "'" + component + "' < " + dir + "/tree.txt");
+  };
+  std::string order = "attr 1 int=21\n";
+  const char* pages[] = {"Interaction", "Procedures", "Notes"};
+  for (int i = 0; i < 3; ++i)
+    order += "node 33 id=" + std::to_string(i + 1) +
+             " extra=0,0 {\n  attr 8 int=" + std::to_string(i ? 2 : 1) + "\n  attr 12 text=\"" +
+             pages[i] + "\"\n  attr 29 int=" + std::to_string(i + 1) +
+             "\n  attr 50 int=0\n  attr 51 int=0\n}\n";
+  put("!%()PageOrder", order);
+  auto page = [&](const std::string& name, int kind, const std::string& text) {
+    put(name, "attr 13 text=\"" + name + "\"\nnode 31 id=1 extra=0,0 {\n  node " +
+                  std::to_string(kind) + " id=10 extra=0,0 {\n    attr 12 text=\"" + text +
+                  "\"\n  }\n}\n");
+  };
+  page("Interaction", 40, "Controller(1, 1)");
+  page("Procedures", 36, "Compute");
+  page("Notes", 54, "Ctrl runs the work");
+}
+
+std::string krvstore(const std::string& command, const std::string& file) {
+  return test::readCommand(test::program("krvstore") + " " + command + " " + file + " 2>&1");
+}
+
+// Split of a three-page diagram, then Join of its parts: the pages and reference symbols come
+// out as they went in, the parent names both parts in between, and Undo brings the files back.
+TEST(SplitJoin, ThreePagesSplitAndJoinedAgainAsTheyWere) {
+  Demo d;
+  threePageCtrl(d.dir.path);
+  const std::string ctrl = d.dir.file("ctrl.sbk"), demo = d.dir.file("demo.ssy");
+  const std::string pages = krvstore("pages", ctrl), refs = krvstore("refs", ctrl);
+  const std::string parentRefs = krvstore("refs", demo), parentBytes = test::readText(demo);
+  ASSERT_EQ(std::count(pages.begin(), pages.end(), '\n'), 3) << pages;
+  ASSERT_NE(parentRefs.find("2\tCtrl\t10\t"), std::string::npos) << parentRefs;
+
+  auto& node = static_cast<DiagramNode&>(d.find("Ctrl"));
+  EXPECT_EQ(d.editor.proposedPartFile(node, 1), d.dir.file("Ctrl_Part1.sbk"));
+  EXPECT_EQ(d.editor.proposedPartFile(node, 2), d.dir.file("Ctrl_Part2.sbk"));
+  ASSERT_TRUE(d.editor.split(node, {"Procedures", "Ctrl_Part1.sbk", "Ctrl_Part2.sbk"}))
+      << (d.ui.errors.empty() ? "" : d.ui.errors.back());
+  const std::string one = d.dir.file("Ctrl_Part1.sbk"), two = d.dir.file("Ctrl_Part2.sbk");
+  size_t firstLine = pages.find('\n') + 1;
+  EXPECT_EQ(krvstore("pages", one), pages.substr(0, firstLine));
+  EXPECT_EQ(krvstore("pages", two), pages.substr(firstLine));
+  EXPECT_EQ(krvstore("heading", one), "block Ctrl_Part1\n");
+  EXPECT_EQ(krvstore("heading", two), "block Ctrl_Part2\n");
+  EXPECT_NE(krvstore("info", two).find("name: Ctrl_Part2\n"), std::string::npos);
+  EXPECT_NE(krvstore("refs", one).find("5\tController\t10\t"), std::string::npos);
+  EXPECT_EQ(krvstore("refs", one).find("Compute"), std::string::npos);
+  EXPECT_NE(krvstore("refs", two).find("6\tCompute\t10\t"), std::string::npos);
+  const std::string splitRefs = krvstore("refs", demo);
+  EXPECT_NE(splitRefs.find("2\tCtrl_Part1\t10\t"), std::string::npos) << splitRefs;
+  EXPECT_NE(splitRefs.find("2\tCtrl_Part2\t"), std::string::npos) << splitRefs;
+  EXPECT_EQ(splitRefs.find("\tCtrl\t"), std::string::npos) << splitRefs;
+  EXPECT_EQ(d.childNames("Demo"), (std::vector<std::string>{"Ctrl_Part1", "Ctrl_Part2", "IO"}));
+  EXPECT_EQ(d.childNames("Ctrl_Part1"), std::vector<std::string>{"Controller"});
+  EXPECT_EQ(d.childNames("Ctrl_Part2"), std::vector<std::string>{"Compute"});
+  EXPECT_EQ(d.current.edits().undoName(), "Split Ctrl");
+
+  // Undo takes the files back too: the parts are gone and the parent is as it was.
+  ASSERT_TRUE(d.editor.undo());
+  EXPECT_EQ(snapshot(d.current), d.original);
+  EXPECT_FALSE(fs::exists(one));
+  EXPECT_FALSE(fs::exists(two));
+  EXPECT_EQ(test::readText(demo), parentBytes);
+  ASSERT_TRUE(d.editor.redo());
+  EXPECT_EQ(krvstore("refs", demo), splitRefs);
+
+  auto& partOne = static_cast<DiagramNode&>(d.find("Ctrl_Part1"));
+  EXPECT_EQ(d.editor.proposedJoinFile(partOne), d.dir.file("Ctrl.sbk"));
+  d.ui.byId[QuestionId::kOverwrite] = 0;
+  ASSERT_TRUE(d.editor.join(partOne, "ctrl.sbk"))
+      << (d.ui.errors.empty() ? "" : d.ui.errors.back());
+  EXPECT_EQ(d.ui.askedIds(), std::vector<QuestionId>{QuestionId::kOverwrite})
+      << "ctrl.sbk is there still";
+  EXPECT_EQ(krvstore("pages", ctrl), pages);
+  EXPECT_EQ(krvstore("refs", ctrl), refs);
+  EXPECT_EQ(krvstore("heading", ctrl), "block Ctrl\n");
+  EXPECT_EQ(krvstore("refs", demo), parentRefs);
+  d.current.system().setSelectedNode(nullptr);
+  EXPECT_EQ(snapshot(d.current), d.original) << "the tree is as it was before the split";
+}
+
+// Refusals leave the tree and every file as they were.
+TEST(SplitJoin, RefusalsChangeNothing) {
+  Demo d;
+  threePageCtrl(d.dir.path);
+  fs::create_directory(d.dir.file("locked"));
+  fs::permissions(d.dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  auto& ctrl = static_cast<DiagramNode&>(d.find("Ctrl"));
+  const struct {
+    SplitInput input;
+    std::string error;  // the start of the error shown
+  } cases[] = {
+      {{"Interaction", "a.sbk", "b.sbk"},
+       "Split SDL diagram: " + d.dir.file("ctrl.sbk") +
+           "\nhas no page Interaction after its first page"},
+      {{"Elsewhere", "a.sbk", "b.sbk"},
+       "Split SDL diagram: " + d.dir.file("ctrl.sbk") + "\nhas no page Elsewhere"},
+      {{"Notes", "a.sbk", "a.sbk"}, "Split SDL diagram: Both parts can not be saved in"},
+      {{"Notes", "a.sbk", "locked/b.sbk"},
+       "Split SDL diagram: " + d.dir.file("locked") + " is a read-only directory"},
+      {{"Notes", "missing/a.sbk", "b.sbk"},
+       "Split SDL diagram: Error when checking file\n" + d.dir.file("missing") +
+           ":\nPath does not exist"},
+      {{"Notes", "", "b.sbk"}, "Split SDL diagram: Filename must not be empty"},
+  };
+  const std::string demoBytes = test::readText(d.dir.file("demo.ssy"));
+  for (const auto& c : cases) {
+    // The super-user writes into any directory.
+    if (::geteuid() == 0 && c.input.partTwo.starts_with("locked/")) continue;
+    d.ui.errors.clear();
+    EXPECT_FALSE(d.editor.split(ctrl, c.input)) << c.error;
+    ASSERT_EQ(d.ui.errors.size(), 1u) << c.error;
+    EXPECT_TRUE(d.ui.errors[0].starts_with(c.error)) << d.ui.errors[0];
+    d.expectUnchanged();
+    EXPECT_FALSE(fs::exists(d.dir.file("a.sbk")));
+    EXPECT_FALSE(fs::exists(d.dir.file("b.sbk")));
+  }
+  EXPECT_EQ(test::readText(d.dir.file("demo.ssy")), demoBytes);
+  // An existing target asks first; Cancel leaves it alone.
+  test::writeText(d.dir.file("b.sbk"), "kept\n");
+  d.ui.byId[QuestionId::kOverwrite] = 1;
+  EXPECT_FALSE(d.editor.split(ctrl, {"Notes", "a.sbk", "b.sbk"}));
+  EXPECT_EQ(test::readText(d.dir.file("b.sbk")), "kept\n");
+  d.expectUnchanged();
+  // Join wants a part two beside a part one.
+  d.ui.errors.clear();
+  EXPECT_FALSE(d.editor.join(ctrl, "joined.sbk"));
+  ASSERT_EQ(d.ui.errors.size(), 1u);
+  EXPECT_TRUE(d.ui.errors[0].starts_with("Join: ")) << d.ui.errors[0];
+  EXPECT_FALSE(fs::exists(d.dir.file("joined.sbk")));
+  EXPECT_EQ(d.editor.proposedJoinFile(ctrl), "");
+  d.expectUnchanged();
+}
+
+}  // namespace
+}  // namespace krv
+
+namespace krv {
+namespace {
+
+// The subtree below node as "name file" lines, indented by depth; pages and group rows left out.
+std::string outline(const KRVNode& node, int depth = 0) {
+  std::string out = std::string(2 * static_cast<size_t>(depth), ' ') + node.name();
+  if (const OFileNode* f = asFileNode(&node)) {
+    const std::string& file = f->fileName();
+    out += " " + file.substr(file.rfind('/') + 1);
+  }
+  out += "\n";
+  for (size_t i = 0; i < node.childCount(); ++i)
+    if (node.child(i)->kind() != NodeKind::kPage && node.child(i)->kind() != NodeKind::kGroup)
+      out += outline(*node.child(i), depth + 1);
+  return out;
+}
+
+// "Expand substructure" brings the files the reference symbols name, and theirs; "Show in
+// editor" hands the added document to the editors, and says so when they cannot show it.
+TEST(AddExisting, ExpandSubstructureAndShowInEditor) {
+  Demo d;
+  std::vector<std::string> shown;
+  bool editorsAnswer = true;
+  d.editor.setShowInEditor([&](OFileNode& node, std::string* err) {
+    shown.push_back(node.name());
+    *err = "no editor of this kind runs";
+    return editorsAnswer;
+  });
+  const struct {
+    std::string file;
+    bool expand;
+    std::string outline;
+  } cases[] = {
+      {"demo.ssy", true,
+       "Demo demo.ssy\n  Ctrl ctrl.sbk\n    Controller controller.spr\n    Compute compute.spd\n"
+       "  IO io.sbk\n    Reader reader.spr\n"},
+      {"demo.ssy", false, "Demo demo.ssy\n"},
+      {"ctrl.sbk", true, "Ctrl ctrl.sbk\n  Controller controller.spr\n  Compute compute.spd\n"},
+      // A process refers to nothing; a text has no reference symbols to follow.
+      {"reader.spr", true, "Reader reader.spr\n"},
+      {"notes.txt", true, "notes notes.txt\n"},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    ASSERT_TRUE(d.editor.addExisting(nullptr, {c.file, false, c.expand, true})) << c.file;
+    const KRVNode& added = *d.current.roots().back();
+    EXPECT_EQ(outline(added), c.outline) << c.file;
+    EXPECT_EQ(d.current.system().selectedNode(), &added) << c.file;
+    EXPECT_EQ(shown, std::vector<std::string>{added.name()}) << c.file;
+    ASSERT_TRUE(d.editor.undo());
+    d.expectUnchanged();
+  }
+  EXPECT_TRUE(d.ui.errors.empty());
+  editorsAnswer = false;
+  shown.clear();
+  ASSERT_TRUE(d.editor.addNew(nullptr, {5, "Timer", "controller.spr", true}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"Timer"}));
+  ASSERT_EQ(d.ui.errors.size(), 1u);
+  EXPECT_EQ(d.ui.errors[0],
+            "Add New: Could not show Process Timer in an editor:\n"
+            "no editor of this kind runs");
+  shown.clear();
+  ASSERT_TRUE(d.editor.addNew(nullptr, {5, "Quiet", "", false}));
+  EXPECT_TRUE(shown.empty()) << "shown only when asked";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Preferences.h"
+#include "diagram/ChangeBars.h"
 #include "diagram/DiagramFileScanner.h"
 #include "diagram/DiagramHeading.h"
 #include "diagram/LinkEndpointListReader.h"
@@ -118,6 +119,16 @@ int endpoints(const std::string& path) {
   return 0;
 }
 
+int changeBars(const std::string& path) {
+  OpenFile f;
+  std::string err;
+  std::vector<ChangeBar> bars;
+  if (!openFile(path, &f, &err) || !readChangeBars(f.object, &bars, &err))
+    return failure(path, err);
+  for (const ChangeBar& b : bars) printLine({b.page, std::to_string(b.symbol)});
+  return 0;
+}
+
 int scan(const std::vector<std::string>& dirs) {
   std::vector<DiagramFileInfo> files;
   std::vector<std::string> searchList(dirs.begin() + 1, dirs.end());
@@ -143,6 +154,7 @@ int runReaderCommand(const std::vector<std::string>& args) {
   if (command == "heading") return heading(args[1]);
   if (command == "refs") return refs(args[1], caseSensitiveNames());
   if (command == "endpoints") return endpoints(args[1]);
+  if (command == "changebars") return changeBars(args[1]);
   return -1;
 }
 

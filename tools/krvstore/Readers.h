@@ -7,7 +7,7 @@
 
 namespace krv {
 
-// pages, heading, refs, endpoints, scan; -1 when args[0] is none of them.
+// pages, heading, refs, endpoints, changebars, scan; -1 when args[0] is none of them.
 int runReaderCommand(const std::vector<std::string>& args);
 
 }  // namespace krv

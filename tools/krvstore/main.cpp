@@ -29,6 +29,7 @@ constexpr char kUsage[] =
     "       krvstore heading FILE\n"
     "       krvstore refs FILE [--case-sensitive]\n"
     "       krvstore endpoints FILE\n"
+    "       krvstore changebars FILE\n"
     "       krvstore scan DIR...\n";
 
 int usage() {
@@ -163,9 +164,9 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  static const char* const kCommands[] = {"info", "ls",        "cat", "tree",  "create",
-                                          "put",  "put-tree",  "rm",  "pages", "heading",
-                                          "refs", "endpoints", "scan"};
+  static const char* const kCommands[] = {"info", "ls",        "cat",        "tree",  "create",
+                                          "put",  "put-tree",  "rm",         "pages", "heading",
+                                          "refs", "endpoints", "changebars", "scan"};
   if (std::find(std::begin(kCommands), std::end(kCommands), command) == std::end(kCommands)) {
     std::fprintf(stderr, "krvstore: unknown command %s\n", command.c_str());
     return usage();

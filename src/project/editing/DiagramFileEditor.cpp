@@ -7,6 +7,7 @@
 
 #include "app/AtomicFile.h"
 #include "app/StringCatalog.h"
+#include "diagram/ChangeBars.h"
 #include "diagram/DiagramHeading.h"
 #include "diagram/KernelHeading.h"
 #include "model/NodeKinds.h"
@@ -131,6 +132,79 @@ bool DiagramFileEditor::updateHeadings(const std::vector<DiagramNode*>& diagrams
   bool changed = !tx.empty();
   if (changed) tx.commit();
   ui_.showStatus(texts::kUpdateHeadingsDone);
+  return changed;
+}
+
+bool DiagramFileEditor::resetChangeBars(const std::vector<DiagramNode*>& diagrams) {
+  std::vector<std::string> problems;
+  std::vector<DiagramNode*> writable;
+  for (DiagramNode* d : diagrams) {
+    if (d->fileName().empty()) continue;  // its unsaved buffer is the editor's to reset
+    size_t before = problems.size();
+    d->checkWritable(problems);
+    // The editor holds the file and would write its own bars back over the reset.
+    if (problems.size() == before && d->openDocument())
+      problems.push_back(d->label(true, false, true) + ": " +
+                         std::string(texts::kLoadedInEditorReason));
+    if (problems.size() == before) writable.push_back(d);
+  }
+  if (writable.empty() && problems.empty()) {
+    ui_.showError(texts::kChangeBarsTitle, texts::kNoDiagramsForChangeBars);
+    return false;
+  }
+  std::string text;
+  if (!problems.empty()) {
+    text = std::string(texts::kCanNotResetIn);
+    for (const std::string& p : problems) text += "\n" + p;
+  }
+  if (writable.empty()) {
+    ui_.showError(texts::kResetChangeBarsTitle, text);
+    return false;
+  }
+  if (!text.empty()) text += "\n\n";
+  text += texts::kResetIn;
+  for (const DiagramNode* d : writable) text += "\n" + d->label(true, false, true);
+  Question q{std::string(texts::kResetChangeBarsTitle),
+             text,
+             {"Reset", "Cancel"},
+             QuestionId::kResetChangeBars};
+  if (ui_.ask(q) != 0) return false;
+  EditTransaction tx(current_, "Reset Change Bars");
+  for (DiagramNode* d : writable) {
+    std::string path = pathOf(*d);
+    std::string before, err;
+    if (!readWholeFile(path, &before, &err)) {
+      ui_.showError(texts::kResetChangeBarsTitle,
+                    substituteArgs(texts::kCouldNotLoad, {path, err}));
+      continue;
+    }
+    std::vector<std::uint8_t> bytes(before.begin(), before.end());
+    int cleared = 0;
+    if (!krv::resetChangeBars(&bytes, path, &cleared, &err)) {
+      ui_.showError(texts::kResetChangeBarsTitle,
+                    substituteArgs(texts::kCouldNotLoad, {path, err}));
+      continue;
+    }
+    if (cleared == 0) continue;  // nothing to reset: the file stays as it is, time stamp and all
+    auto after = std::make_shared<std::string>(bytes.begin(), bytes.end());
+    if (!writeFileAtomically(path, *after, &err)) {
+      ui_.showError(texts::kResetChangeBarsTitle,
+                    substituteArgs(texts::kCouldNotWrite, {path, err}));
+      continue;
+    }
+    auto old = std::make_shared<std::string>(std::move(before));
+    tx.record(
+        [path, old] {
+          std::string ignored;
+          (void)writeFileAtomically(path, *old, &ignored);
+        },
+        [path, after] {
+          std::string ignored;
+          (void)writeFileAtomically(path, *after, &ignored);
+        });
+  }
+  bool changed = !tx.empty();
+  if (changed) tx.commit();
   return changed;
 }
 

@@ -28,6 +28,9 @@ class DiagramFileEditor {
   // Compares the kernel heading of each diagram's file with the document's type and name and
   // rewrites the ones that differ, as the user agrees diagram by diagram.
   bool updateHeadings(const std::vector<DiagramNode*>& diagrams);
+  // Resets the change bars of the diagrams that can be written, after asking with both lists:
+  // those that cannot be written (each with its reason) and those that will be reset.
+  bool resetChangeBars(const std::vector<DiagramNode*>& diagrams);
 
  private:
   std::string pathOf(const DiagramNode& node) const;

@@ -11,6 +11,7 @@
 #include "project/editing/DiagramFileEditor.h"
 #include "project/editing/EditTexts.h"
 #include "project/editing/StructureEditor.h"
+#include "project/requests/BufferRequests.h"
 
 namespace krv {
 
@@ -98,32 +99,43 @@ void replace(CommandRegistry& r, Command command) {
   (void)r.add(std::move(command));
 }
 
+// An editor of the edits that can show documents in the editors of the session.
+StructureEditor withEditors(StructureEditor editor) {
+  editor.setShowInEditor([](OFileNode& node, std::string* err) {
+    return showDocumentInEditor(requestContext(), node, err);
+  });
+  return editor;
+}
+
 void addStructureCommands(CommandRegistry& r, CurrentSystem& current) {
-  replace(r, editCommand("addNew", "Add Ne&w",
-                         [&current](const CommandContext& c) {
-                           int button = -1;
-                           auto form = c.ui.fillForm(addNewForm(current), &button);
-                           if (!form) return;
-                           AddNewInput in;
-                           in.type =
-                               newDocumentTypes()[static_cast<size_t>(std::clamp(
-                                                      form->fields[0].chosen, 0,
-                                                      static_cast<int>(std::size(kNewTypes)) - 1))]
-                                   .type;
-                           in.name = form->fields[1].text;
-                           in.copyFrom = form->fields[2].text;
-                           edited(c, StructureEditor(current, c.ui).addNew(c.node, in));
-                         },
-                         {}));
-  replace(r, editCommand("addExisting", "Add &Existing",
-                         [&current](const CommandContext& c) {
-                           int button = -1;
-                           auto form = c.ui.fillForm(addExistingForm(current), &button);
-                           if (!form) return;
-                           AddExistingInput in{form->fields[0].text, form->fields[3].on};
-                           edited(c, StructureEditor(current, c.ui).addExisting(c.node, in));
-                         },
-                         {}));
+  replace(r, editCommand(
+                 "addNew", "Add Ne&w",
+                 [&current](const CommandContext& c) {
+                   int button = -1;
+                   auto form = c.ui.fillForm(addNewForm(current), &button);
+                   if (!form) return;
+                   AddNewInput in;
+                   in.type = newDocumentTypes()[static_cast<size_t>(std::clamp(
+                                                    form->fields[0].chosen, 0,
+                                                    static_cast<int>(std::size(kNewTypes)) - 1))]
+                                 .type;
+                   in.name = form->fields[1].text;
+                   in.copyFrom = form->fields[2].text;
+                   in.showInEditor = form->fields[3].on;
+                   edited(c, withEditors(StructureEditor(current, c.ui)).addNew(c.node, in));
+                 },
+                 {}));
+  replace(r, editCommand(
+                 "addExisting", "Add &Existing",
+                 [&current](const CommandContext& c) {
+                   int button = -1;
+                   auto form = c.ui.fillForm(addExistingForm(current), &button);
+                   if (!form) return;
+                   AddExistingInput in{form->fields[0].text, form->fields[3].on, form->fields[1].on,
+                                       form->fields[2].on};
+                   edited(c, withEditors(StructureEditor(current, c.ui)).addExisting(c.node, in));
+                 },
+                 {}));
   auto withFile = [](const CommandContext& c) { return fileNode(c.node) != nullptr; };
   replace(r, editCommand(
                  "connect", "&Connect...\tCtrl+B",
@@ -218,7 +230,8 @@ void addStructureCommands(CommandRegistry& r, CurrentSystem& current) {
                  [](const CommandContext& c) {
                    return c.node && c.node->kind() != NodeKind::kPage &&
                           c.node->kind() != NodeKind::kLink &&
-                          c.node->kind() != NodeKind::kDirectory;
+                          c.node->kind() != NodeKind::kDirectory &&
+                          c.node->kind() != NodeKind::kGroup;
                  }));
   for (bool up : {true, false}) {
     replace(r, editCommand(
@@ -260,18 +273,61 @@ void addDiagramFileCommands(CommandRegistry& r, CurrentSystem& current) {
                            edited(c, editor.updateHeadings(selectedDiagrams(current, c.node)));
                          },
                          {}));
+  replace(r, editCommand("changeBars", "C&hange Bars...",
+                         [&current](const CommandContext& c) {
+                           int button = -1;
+                           auto form = c.ui.fillForm(changeBarsForm(current), &button);
+                           if (!form) return;
+                           bool create = form->fields[1].on;
+                           if (create != current.options().view.ChangeBars) {
+                             ViewOptions before = current.options().view;
+                             current.options().view.ChangeBars = create;
+                             if (!current.guard().viewer()) current.viewOptionsChanged(before);
+                           }
+                           if (form->fields[0].on) {
+                             DiagramFileEditor editor(current, c.ui);
+                             (void)editor.resetChangeBars(selectedDiagrams(current, c.node));
+                           }
+                           c.ui.viewOptionsChanged();
+                         },
+                         {}));
+  auto diagram = [](KRVNode* node) {
+    while (node && node->kind() == NodeKind::kPage) node = node->parentNode();
+    return node && StructureEditor::canSplit(*node) ? static_cast<DiagramNode*>(node) : nullptr;
+  };
+  replace(r, editCommand(
+                 "split", "&Split...",
+                 [&current, diagram](const CommandContext& c) {
+                   DiagramNode* node = diagram(c.node);
+                   StructureEditor editor(current, c.ui);
+                   std::vector<std::string> pages = editor.splitPages(*node);
+                   int button = -1;
+                   auto form = c.ui.fillForm(splitForm(editor, *node, pages), &button);
+                   if (!form || pages.empty()) return;
+                   size_t chosen = static_cast<size_t>(
+                       std::clamp(form->fields[0].chosen, 0, static_cast<int>(pages.size()) - 1));
+                   SplitInput in{pages[chosen], form->fields[1].text, form->fields[2].text};
+                   edited(c, editor.split(*node, in));
+                 },
+                 [diagram](const CommandContext& c) { return diagram(c.node) != nullptr; }));
+  replace(r, editCommand(
+                 "join", "&Join...",
+                 [&current, diagram](const CommandContext& c) {
+                   DiagramNode* node = diagram(c.node);
+                   StructureEditor editor(current, c.ui);
+                   int button = -1;
+                   auto form = c.ui.fillForm(joinForm(editor, *node), &button);
+                   if (!form) return;
+                   edited(c, editor.join(*node, form->fields[0].text));
+                 },
+                 [diagram](const CommandContext& c) {
+                   DiagramNode* node = diagram(c.node);
+                   return node && StructureEditor::partTwoOf(*node);
+                 }));
 }
 
-// Entries of the Edit menu whose operations are not offered yet: shown, insensitive.
+// Entries of the Edit menu registered before it existed (insensitive there) get its labels.
 void addPendingEditCommands(CommandRegistry& r) {
-  const std::pair<const char*, const char*> pending[] = {
-      {"changeBars", "C&hange Bars..."},
-      {"split", "&Split..."},
-      {"join", "&Join..."},
-  };
-  for (const auto& [id, label] : pending)
-    if (!r.find(id)) (void)r.add(editCommand(id, label, {}, {}));
-  // The entries registered before this menu existed get its labels.
   const std::pair<const char*, const char*> relabelled[] = {
       {"associate", "&Associate...\tCtrl+3"},
       {"groupFile", "&Group File..."},
@@ -362,12 +418,44 @@ Form removeForm(const KRVNode& node) {
   }
   bool hasChildren = false;
   for (size_t i = 0; i < node.childCount(); ++i)
-    hasChildren |= node.child(i)->kind() != NodeKind::kPage;
+    hasChildren |=
+        node.child(i)->kind() != NodeKind::kPage && node.child(i)->kind() != NodeKind::kGroup;
   return {std::string(texts::kRemoveTitle),
           substituteArgs(texts::kRemoveText, {node.label(true)}),
           {toggle(std::string(texts::kKeepSubDocuments), false, hasChildren),
            toggle(deleteLabel(node), false, StructureEditor::deleteObstacle(node).empty())},
           {"Remove", "Cancel"},
+          {}};
+}
+
+Form changeBarsForm(CurrentSystem& current) {
+  return {std::string(texts::kChangeBarsTitle),
+          {},
+          {toggle(std::string(texts::kResetChangeBarsSwitch), true),
+           toggle(std::string(texts::kCreateChangeBarsSwitch), current.options().view.ChangeBars)},
+          {"OK", "Cancel"},
+          {}};
+}
+
+Form splitForm(const StructureEditor& editor, const DiagramNode& node,
+               const std::vector<std::string>& pages) {
+  FormField first;
+  first.kind = FormField::Kind::kChoice;
+  first.label = std::string(texts::kSplitFirstPage);
+  first.choices = pages;
+  return {std::string(texts::kSplitTitle),
+          node.label(true),
+          {first, text(std::string(texts::kSplitPartOne), editor.proposedPartFile(node, 1), true),
+           text(std::string(texts::kSplitPartTwo), editor.proposedPartFile(node, 2), true)},
+          {"Split", "Cancel"},
+          {}};
+}
+
+Form joinForm(const StructureEditor& editor, const DiagramNode& partOne) {
+  return {std::string(texts::kJoinTitle),
+          partOne.label(true),
+          {text(std::string(texts::kJoinTarget), editor.proposedJoinFile(partOne), true)},
+          {"Join", "Cancel"},
           {}};
 }
 

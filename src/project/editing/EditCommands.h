@@ -8,6 +8,7 @@
 
 #include "project/CommandRegistry.h"
 #include "project/CurrentSystem.h"
+#include "project/editing/StructureEditor.h"
 
 namespace krv {
 
@@ -27,6 +28,13 @@ Form moveFileForm(const CurrentSystem& current, const OFileNode& node);
 // The documents node can be associated with, in the order of the form's choice list.
 std::vector<KRVNode*> associationTargets(const CurrentSystem& current, const OFileNode& node);
 Form associateForm(const OFileNode& node, const std::vector<KRVNode*>& targets);
+// Change Bars: reset the bars of the selected diagrams; create bars as SDL changes occur.
+Form changeBarsForm(CurrentSystem& current);
+// Split: the page that starts part two (a choice of pages), then the files of both parts.
+Form splitForm(const StructureEditor& editor, const DiagramNode& node,
+               const std::vector<std::string>& pages);
+// Join: the file of the joined diagram.
+Form joinForm(const StructureEditor& editor, const DiagramNode& partOne);
 
 // The document types offered by Add New, in the order of its choice list.
 struct NewDocumentType {

@@ -98,6 +98,31 @@ inline constexpr std::string_view kCouldNotWriteHeading =
     "Could not update the kernel heading in\n%1:\n%2";
 
 // Refusals.
+inline constexpr std::string_view kSplitTitle = "Split SDL diagram";
+inline constexpr std::string_view kJoinTitle = "Join";
+inline constexpr std::string_view kSplitFirstPage =
+    "Select the first page that should be\nplaced in the second diagram part:";
+inline constexpr std::string_view kSplitPartOne = "Save part one in:";
+inline constexpr std::string_view kSplitPartTwo = "Save part two in:";
+inline constexpr std::string_view kJoinTarget = "Save the joined diagram in:";
+inline constexpr std::string_view kReadOnlyDirectory = "%1 is a read-only directory";
+inline constexpr std::string_view kSplitNoPage = "%1\nhas no page %2 after its first page";
+inline constexpr std::string_view kSplitSameFile = "Both parts can not be saved in\n%1";
+inline constexpr std::string_view kPartInEditor = "Can not change\n%1\nFile is loaded in an editor";
+inline constexpr std::string_view kNoPartTwo = "%1\nhas no part two %2 beside it";
+inline constexpr std::string_view kOverwriteFile = "Overwrite existing file\n%1?";
+inline constexpr std::string_view kCouldNotWrite = "Could not write file\n%1:\n%2";
+inline constexpr std::string_view kChangeBarsTitle = "Change Bars";
+inline constexpr std::string_view kResetChangeBarsTitle = "Reset Change Bars";
+inline constexpr std::string_view kResetChangeBarsSwitch =
+    "Reset change bars for selected SDL diagrams";
+inline constexpr std::string_view kCreateChangeBarsSwitch =
+    "Create change bars when SDL changes occur";
+inline constexpr std::string_view kCanNotResetIn = "Can not reset change bars in these diagrams:";
+inline constexpr std::string_view kResetIn = "Reset change bars in these diagrams?";
+inline constexpr std::string_view kNoDiagramsForChangeBars = "No diagrams to reset change bars in";
+inline constexpr std::string_view kLoadedInEditorReason = "File is loaded in an editor";
+inline constexpr std::string_view kNotShown = "Could not show %1 in an editor:\n%2";
 inline constexpr std::string_view kNothingSelected = "Nothing selected";
 
 }  // namespace krv::texts

@@ -14,7 +14,9 @@
 #include "app/Preferences.h"
 #include "app/StringCatalog.h"
 #include "diagram/DiagramTypeCode.h"
+#include "diagram/ReferenceSymbols.h"
 #include "diagram/SDLObject.h"
+#include "model/GroupRows.h"
 #include "model/NodeFactory.h"
 #include "model/NodeOperations.h"
 #include "model/SystemPaths.h"
@@ -97,6 +99,19 @@ bool validName(std::string_view name, int type) {
   return true;
 }
 
+// Rows the display makes up (pages, group and directory rows): no document stands behind them.
+bool isDisplayOnly(const KRVNode& node) {
+  switch (node.kind()) {
+    case NodeKind::kPage:
+    case NodeKind::kMore:
+    case NodeKind::kGroup:
+    case NodeKind::kDirectory:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool sameName(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 FileCheck accept() { return {}; }
@@ -174,7 +189,8 @@ std::string StructureEditor::absoluteFromSystem(const std::string& path) const {
 
 NodePlace StructureEditor::placeUnder(KRVNode* target) const {
   // Pages and links stand for the document they belong to.
-  while (target && (target->kind() == NodeKind::kPage || target->kind() == NodeKind::kMore))
+  while (target && (target->kind() == NodeKind::kPage || target->kind() == NodeKind::kMore ||
+                    target->kind() == NodeKind::kGroup))
     target = target->parentNode();
   // Directory rows are not part of the stored system; what is added there becomes a root.
   if (target && target->kind() == NodeKind::kDirectory) target = nullptr;
@@ -231,11 +247,12 @@ bool StructureEditor::addNew(KRVNode* target, const AddNewInput& input) {
   if (!file.empty() && added->isFileNode()) tx.setFile(static_cast<OFileNode&>(*added), file);
   tx.select(added);
   tx.commit();
+  if (input.showInEditor) showInEditor(added);
   return true;
 }
 
 bool StructureEditor::addOneFile(EditTransaction& tx, NodePlace place, const std::string& path,
-                                 bool fromDirectory) {
+                                 bool fromDirectory, KRVNode** result) {
   int type = typeForFileName(path);
   if (type < 0) {
     if (fromDirectory) return true;  // a directory holds other files too; they are passed over
@@ -259,8 +276,50 @@ bool StructureEditor::addOneFile(EditTransaction& tx, NodePlace place, const std
   KRVNode* added = tx.insert(std::move(node), place);
   if (added->isFileNode()) tx.setFile(static_cast<OFileNode&>(*added), path);
   tx.select(added);
+  if (result) *result = added;
   ui_.showStatus(substituteArgs(texts::kAddingDone, {path}));
   return true;
+}
+
+void StructureEditor::expandSubstructure(EditTransaction& tx, KRVNode& node,
+                                         const std::string& path, std::set<std::string>* seen) {
+  if (!seen->insert(path).second || node.kind() != NodeKind::kDiagram) return;
+  SDLObject file;
+  std::string name, err;
+  int type = 0, version = 0;
+  std::vector<ReferenceSymbolEntry> refs;
+  ReaderMessages messages;
+  if (!file.openForReading(path, &name, &type, &version, &err) ||
+      !readReferenceSymbols(file, path, type, false, &refs, &messages))
+    return;
+  // The files beside it, by stem and type.
+  std::string dir(path.substr(0, path.rfind('/')));
+  std::vector<std::string> entries;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') entries.push_back(dir + "/" + e->d_name);
+    ::closedir(d);
+  }
+  std::sort(entries.begin(), entries.end());
+  tx.setExpanded(node, true);
+  for (const ReferenceSymbolEntry& r : refs) {
+    if (r.referenceOnly) continue;
+    for (const std::string& entry : entries) {
+      if (!sameName(stem(entry), r.name) || typeForFileName(entry) != r.entityClass) continue;
+      if (seen->count(entry)) break;
+      KRVNode* child = nullptr;
+      if (addOneFile(tx, {&node, node.childCount()}, entry, true, &child) && child)
+        expandSubstructure(tx, *child, entry, seen);
+      break;
+    }
+  }
+}
+
+void StructureEditor::showInEditor(KRVNode* node) {
+  if (!node || !node->isFileNode()) return;
+  std::string err = "Trellisor runs without the editors";
+  if (show_ && show_(static_cast<OFileNode&>(*node), &err)) return;
+  ui_.showError(texts::kAddNewTitle, substituteArgs(texts::kNotShown, {node->label(true), err}));
 }
 
 bool StructureEditor::addExisting(KRVNode* target, const AddExistingInput& input) {
@@ -273,8 +332,11 @@ bool StructureEditor::addExisting(KRVNode* target, const AddExistingInput& input
   NodePlace place = placeUnder(target);
   EditTransaction tx(current_, "Add Existing " + std::string(baseName(path)));
   if (place.parent) tx.setExpanded(*place.parent, true);
+  KRVNode* single = nullptr;
   if (!S_ISDIR(st.st_mode)) {
-    if (!addOneFile(tx, place, path, false)) return false;
+    if (!addOneFile(tx, place, path, false, &single)) return false;
+    std::set<std::string> seen;
+    if (input.expand && single) expandSubstructure(tx, *single, path, &seen);
   } else {
     // Directories are walked breadth by breadth, each one's entries in name order, so the
     // result does not depend on the order the file system lists them in.
@@ -301,7 +363,9 @@ bool StructureEditor::addExisting(KRVNode* target, const AddExistingInput& input
     }
   }
   if (tx.empty()) return false;
+  if (single) tx.select(single);
   tx.commit();
+  if (input.showInEditor) showInEditor(single ? single : current_.system().selectedNode());
   return true;
 }
 
@@ -409,6 +473,18 @@ bool StructureEditor::remove(KRVNode& node, const RemoveInput& input) {
     tx.commit();
     return true;
   }
+  if (node.kind() == NodeKind::kGroup) {
+    // The group's row stands for the group: its subtree goes back into the system file.
+    KRVNode* top = node.parentNode();
+    if (!top || !top->group()) return false;
+    EditTransaction tx(current_, "Remove " + node.label(true));
+    std::shared_ptr<const GroupRecord> before(std::make_unique<GroupRecord>(*top->group()));
+    tx.change([top, before] { top->setGroup(std::make_unique<GroupRecord>(*before)); },
+              [top] { top->setGroup(nullptr); });
+    tx.remove(node);
+    tx.commit();
+    return true;
+  }
   std::string path;
   bool deleting = input.deleteFile && deleteObstacle(node).empty();
   if (deleting) {
@@ -420,7 +496,8 @@ bool StructureEditor::remove(KRVNode& node, const RemoveInput& input) {
     NodePlace at = rootPlaceAfter(node);
     std::vector<KRVNode*> children;
     for (size_t i = 0; i < node.childCount(); ++i)
-      if (node.child(i)->kind() != NodeKind::kPage) children.push_back(node.child(i));
+      if (node.child(i)->kind() != NodeKind::kPage && node.child(i)->kind() != NodeKind::kGroup)
+        children.push_back(node.child(i));
     for (KRVNode* child : children) {
       tx.move(*child, at);
       ++at.index;
@@ -436,10 +513,15 @@ bool StructureEditor::remove(KRVNode& node, const RemoveInput& input) {
 }
 
 bool StructureEditor::canMove(const CurrentSystem& current, const KRVNode& node, bool up) {
-  if (node.kind() == NodeKind::kLink || node.kind() == NodeKind::kPage) return false;
+  if (node.kind() == NodeKind::kLink || node.kind() == NodeKind::kPage ||
+      node.kind() == NodeKind::kGroup)
+    return false;
   NodePlace place = placeOf(current.system(), node);
   size_t count = place.parent ? place.parent->childCount() : current.roots().size();
-  return up ? place.index > 0 : place.index + 1 < count;
+  // The page rows and the group row stay first among the children.
+  size_t first = 0;
+  if (place.parent) first = groupRowIndex(*place.parent) + (groupRowOf(*place.parent) ? 1 : 0);
+  return up ? place.index > first : place.index + 1 < count;
 }
 
 bool StructureEditor::moveUp(KRVNode& node) {
@@ -572,7 +654,7 @@ bool StructureEditor::renameFile(OFileNode& node, const std::string& newPath) {
 namespace krv {
 
 bool StructureEditor::associate(OFileNode& owner, KRVNode& target) {
-  if (&owner == &target) return false;
+  if (&owner == &target || isDisplayOnly(target)) return false;
   if (owner.hasLinks())
     for (const auto& link : owner.links())
       if (link->direction() == 0 && link->target() == &target) return false;
@@ -600,6 +682,7 @@ bool StructureEditor::associate(OFileNode& owner, KRVNode& target) {
 }
 
 bool StructureEditor::setGroupFile(KRVNode& top, const std::string& path) {
+  if (isDisplayOnly(top) || top.kind() == NodeKind::kLink) return false;
   if (path.empty()) return fail(texts::kGroupFileTitle, std::string(texts::kEmptyFileName));
   std::string file = absoluteFromSystem(path);
   std::error_code ec;
@@ -621,6 +704,10 @@ bool StructureEditor::setGroupFile(KRVNode& top, const std::string& path) {
   after->path = file;
   tx.change([n, before, copy] { n->setGroup(copy(before.get())); },
             [n, after, copy] { n->setGroup(copy(after.get())); });
+  // The group shows as a row of its own, named as the group is, in sight.
+  tx.setExpanded(top, true);
+  if (KRVNode* row = groupRowOf(top)) tx.remove(*row);
+  tx.insert(makeGroupRow(top), {&top, groupRowIndex(top)});
   tx.commit();
   return true;
 }

@@ -340,4 +340,33 @@ void installEditorNotifications(ServiceRequestTable& table, RequestContext& cont
        });
 }
 
+bool showDocumentInEditor(RequestContext& c, OFileNode& node, std::string* err) {
+  int buffer = c.buffers.bufferOf(node);
+  // A document just added may have its file in a buffer already, under another node.
+  if (!buffer && !node.fileName().empty()) {
+    std::string base = c.current.system().pathBase();
+    for (const auto& [id, b] : c.buffers.all())
+      if (sameFile(b->file, node.fileName(), base)) buffer = id;
+  }
+  if (buffer) {
+    const EditorBuffers::Buffer* b = c.buffers.find(buffer);
+    if (!b || !c.callTool) {
+      *err = "No broker";
+      return false;
+    }
+    return c.callTool(b->editor, kSESHOW, BodyWriter().add(buffer).str(), err);
+  }
+  int type = editorTypeFor(node);
+  if (!type) {
+    *err = "No editor shows documents of this kind";
+    return false;
+  }
+  if (node.fileName().empty()) {
+    *err = "No connected file";
+    return false;
+  }
+  if (!c.startEditor) return false;
+  return c.startEditor(type, fileNameForDisplay(node, true), err);
+}
+
 }  // namespace krv

@@ -15,4 +15,9 @@ void installBufferRequests(ServiceRequestTable& table, RequestContext& context);
 // events.
 void installEditorNotifications(ServiceRequestTable& table, RequestContext& context);
 
+// Shows node's document: the editor holding it in a buffer is asked to show it (SESHOW), or its
+// editor is started on its file. False with *err when there is no broker, no editor for its
+// kind, no file, or the editor refused.
+bool showDocumentInEditor(RequestContext& context, OFileNode& node, std::string* err);
+
 }  // namespace krv

@@ -3,6 +3,7 @@
 #include "model/SystemPaths.h"
 #include "project/HeadlessUserInterface.h"
 #include "project/editing/StructureEditor.h"
+#include "project/requests/BufferRequests.h"
 
 namespace krv {
 namespace {
@@ -39,10 +40,13 @@ ServiceReply addExisting(CurrentSystem& current, const ServiceRequest& r, bool t
     return ServiceReply::failure("No document " + below + " in the system");
   HeadlessUserInterface ui;
   // The 5157 form's flag asks for sub-directories; SEADDEXISTING's two flags ask to expand the
-  // substructure and to show the document, which a run serving requests leaves to the editors.
-  AddExistingInput input{path, third ? false : first};
-  if (!StructureEditor(current, ui).addExisting(target, input))
-    return ServiceReply::failure(ui.lastError());
+  // substructure and to show the document in its editor.
+  AddExistingInput input{path, third ? false : first, third && first, third && second};
+  StructureEditor editor(current, ui);
+  editor.setShowInEditor([](OFileNode& node, std::string* err) {
+    return showDocumentInEditor(requestContext(), node, err);
+  });
+  if (!editor.addExisting(target, input)) return ServiceReply::failure(ui.lastError());
   return ServiceReply::ok().addBool(true);
 }
 
