@@ -17,8 +17,7 @@
 namespace krv::test {
 namespace {
 
-// Menus are posted without a window of their own to wait for: F10 goes to the menu bar, a
-// menu's letter posts it.
+// Time for a menu to go away after Escape (F10 goes to the menu bar, a menu's letter posts it).
 void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(600)); }
 
 std::string startDemo(GuiSession& gui, const std::string& dir,
@@ -87,8 +86,8 @@ std::vector<Box> checkBoxes(const Picture& p, const Box& area) {
 // The View menu's check boxes as F10 v posts it, after the screenshot of the screen without it.
 std::vector<Box> viewMenuBoxes(GuiSession& gui, const std::string& name, Picture* posted) {
   Picture before(gui.stableShot("root", name + "-before"));
-  gui.keys("F10 v");  // the View menu: Show Pages, Show Type Names and Tree Representation
-  settle();
+  // the View menu: Show Pages, Show Type Names and Tree Representation
+  if (!gui.keysPostingMenu("F10 v")) return {};
   *posted = Picture(gui.stableShot("root", name));
   if (!before.ok() || !posted->ok()) return {};
   Box menu = changed(before, *posted);
@@ -159,8 +158,7 @@ FileMenu postFileMenu(GuiSession& gui, const std::vector<std::string>& args) {
   }
   result.window = gui.stableShot(win, "01-window");
   std::string before = gui.stableShot("root", "02-screen");
-  gui.keys("F10 f");
-  settle();
+  if (!gui.keysPostingMenu("F10 f")) return result;
   result.menu = gui.stableShot("root", "03-file-menu");
   result.where = changed(Picture(before), Picture(result.menu));
   return result;

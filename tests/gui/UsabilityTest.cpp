@@ -96,8 +96,7 @@ TEST(Usability, HelpTextWindowsAreAsHighAsTheirRowsResource) {
     std::string dir = copyDemo(c.name);
     std::string win = startDemo(gui, dir, c.args);
     ASSERT_FALSE(win.empty()) << readText(dir + "/trellisor.out");
-    gui.keys("F10 h");
-    settle();
+    ASSERT_TRUE(gui.keysPostingMenu("F10 h"));
     gui.keys("k");
     std::string keys = gui.waitWindow("^Trellisor Keys$");
     ASSERT_FALSE(keys.empty()) << "Help > Keys opens no window";

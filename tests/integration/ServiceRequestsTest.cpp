@@ -350,12 +350,12 @@ TEST_F(ServiceRequests, AddExistingShowsInTheEditorAndExpands) {
   Process& e = editor("sdl", "controller.spr", &buffer);
   EXPECT_EQ(sendUntil("SEGETCONNECTION", buffer + " 0", "0 1 5 Controller\n"),
             "0 1 5 Controller\n");
-  EXPECT_TRUE(send("SEADDEXISTING", "controller.spr IO 0 1").out.starts_with("0 "));
+  EXPECT_TRUE(send("SEADDEXISTING", "controller.spr IO 0 1").starts_with("0 "));
   std::string line;
   ASSERT_TRUE(e.waitForLine("shown ", &line));
   EXPECT_NE(line.find(buffer), std::string::npos) << line;
   // Not shown when not asked; expanded when asked.
-  EXPECT_TRUE(send("SEADDEXISTING", "io.sbk \"\" 1 0").out.starts_with("0 "));
+  EXPECT_TRUE(send("SEADDEXISTING", "io.sbk \"\" 1 0").starts_with("0 "));
   const std::string listing = structure(false);
   auto count = [&listing](const std::string& part) {
     size_t n = 0;

@@ -109,7 +109,9 @@ TEST_F(ToolBatch, ChangeCaseGoesToTheCrossReferenceToolAndBack) {
     const std::string what = c.args.size() > 1 ? c.args[1] : "(none)";
     EXPECT_EQ(r.code, c.code) << what << r.err;
     EXPECT_EQ(r.out, c.out) << what;
-    if (!c.err.empty()) EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+    if (!c.err.empty()) {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << what << r.err;
+    }
     EXPECT_EQ(test::readText(journal), c.journal) << what;
   }
 }
