@@ -987,5 +987,42 @@ TEST(AddExisting, ExpandSubstructureAndShowInEditor) {
   EXPECT_TRUE(shown.empty()) << "shown only when asked";
 }
 
+// Connect's switches do what Add Existing's do; a file the system holds already is not added
+// below the new connection a second time.
+TEST(Connect, ExpandSubstructureAndShowInEditor) {
+  Demo d;
+  std::vector<std::string> shown;
+  d.editor.setShowInEditor([&](OFileNode& node, std::string*) {
+    shown.push_back(node.name());
+    return true;
+  });
+  fs::create_directories(d.dir.file("copy"));
+  for (const char* f : {"ctrl.sbk", "controller.spr", "compute.spd"})
+    fs::copy_file(d.dir.file(f), d.dir.file(std::string("copy/") + f));
+  const struct {
+    std::string file;
+    bool expand, show;
+    std::string outline;
+  } cases[] = {
+      {"copy/ctrl.sbk", true, true,
+       "Ctrl ctrl.sbk\n  Controller controller.spr\n  Compute compute.spd\n"},
+      {"copy/ctrl.sbk", false, false, "Ctrl ctrl.sbk\n"},
+      {"ctrl.sbk", true, false, "Ctrl ctrl.sbk\n"},
+  };
+  for (const auto& c : cases) {
+    shown.clear();
+    ASSERT_TRUE(d.editor.addNew(nullptr, {2, "Ctrl", "", false}));
+    auto& added = static_cast<OFileNode&>(*d.current.roots().back());
+    ASSERT_TRUE(d.editor.connect(added, c.file, c.expand, c.show)) << c.file;
+    EXPECT_EQ(outline(added), c.outline) << c.file;
+    EXPECT_EQ(shown, c.show ? std::vector<std::string>{"Ctrl"} : std::vector<std::string>{})
+        << c.file;
+    ASSERT_TRUE(d.editor.undo());
+    ASSERT_TRUE(d.editor.undo());
+    d.expectUnchanged();
+  }
+  EXPECT_TRUE(d.ui.errors.empty()) << d.ui.errors.front();
+}
+
 }  // namespace
 }  // namespace krv

@@ -146,7 +146,8 @@ void addStructureCommands(CommandRegistry& r, CurrentSystem& current) {
                    if (!form) return;
                    std::string path = form->fields[0].text;
                    if (form->fields[1].on) path = searchDirectory(path, *node);
-                   edited(c, StructureEditor(current, c.ui).connect(*node, path));
+                   edited(c, withEditors(StructureEditor(current, c.ui))
+                                 .connect(*node, path, form->fields[2].on, form->fields[3].on));
                  },
                  withFile));
   replace(r, editCommand(

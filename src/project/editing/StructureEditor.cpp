@@ -247,7 +247,7 @@ bool StructureEditor::addNew(KRVNode* target, const AddNewInput& input) {
   if (!file.empty() && added->isFileNode()) tx.setFile(static_cast<OFileNode&>(*added), file);
   tx.select(added);
   tx.commit();
-  if (input.showInEditor) showInEditor(added);
+  if (input.showInEditor) showInEditor(added, texts::kAddNewTitle);
   return true;
 }
 
@@ -315,11 +315,11 @@ void StructureEditor::expandSubstructure(EditTransaction& tx, KRVNode& node,
   }
 }
 
-void StructureEditor::showInEditor(KRVNode* node) {
+void StructureEditor::showInEditor(KRVNode* node, std::string_view title) {
   if (!node || !node->isFileNode()) return;
   std::string err = "Trellisor runs without the editors";
   if (show_ && show_(static_cast<OFileNode&>(*node), &err)) return;
-  ui_.showError(texts::kAddNewTitle, substituteArgs(texts::kNotShown, {node->label(true), err}));
+  ui_.showError(title, substituteArgs(texts::kNotShown, {node->label(true), err}));
 }
 
 bool StructureEditor::addExisting(KRVNode* target, const AddExistingInput& input) {
@@ -365,11 +365,12 @@ bool StructureEditor::addExisting(KRVNode* target, const AddExistingInput& input
   if (tx.empty()) return false;
   if (single) tx.select(single);
   tx.commit();
-  if (input.showInEditor) showInEditor(single ? single : current_.system().selectedNode());
+  if (input.showInEditor)
+    showInEditor(single ? single : current_.system().selectedNode(), texts::kAddExistingTitle);
   return true;
 }
 
-bool StructureEditor::connect(OFileNode& node, const std::string& input) {
+bool StructureEditor::connect(OFileNode& node, const std::string& input, bool expand, bool show) {
   if (input.empty()) return fail(texts::kConnectTitle, std::string(texts::kEmptyFileName));
   std::string path = absoluteFromSystem(input);
   bool inEditor = false;
@@ -395,7 +396,18 @@ bool StructureEditor::connect(OFileNode& node, const std::string& input) {
   }
   EditTransaction tx(current_, "Connect " + node.name());
   tx.setFile(node, path);
+  if (expand) {
+    // A file the system already holds is not added a second time below the new connection.
+    std::set<std::string> seen;
+    current_.system().walk([&](KRVNode& n) {
+      if (n.isFileNode() && &n != &node && !static_cast<OFileNode&>(n).fileName().empty())
+        seen.insert(absoluteFromSystem(static_cast<OFileNode&>(n).fileName()));
+      return true;
+    });
+    expandSubstructure(tx, node, path, &seen);
+  }
   tx.commit();
+  if (show) showInEditor(&node, texts::kConnectTitle);
   return true;
 }
 

@@ -82,7 +82,9 @@ class StructureEditor {
   // null. The new node is selected.
   bool addNew(KRVNode* target, const AddNewInput& input);
   bool addExisting(KRVNode* target, const AddExistingInput& input);
-  bool connect(OFileNode& node, const std::string& path);
+  // expand brings the files the diagram's reference symbols name, as Add Existing does; show
+  // shows the document in its editor once connected.
+  bool connect(OFileNode& node, const std::string& path, bool expand = false, bool show = false);
   bool disconnect(OFileNode& node, const DisconnectInput& input);
   bool remove(KRVNode& node, const RemoveInput& input);
   // Moves node one place among its siblings (or the roots).
@@ -139,7 +141,8 @@ class StructureEditor {
   // Adds below node the files that the reference symbols of its diagram file name.
   void expandSubstructure(EditTransaction& tx, KRVNode& node, const std::string& path,
                           std::set<std::string>* seen);
-  void showInEditor(KRVNode* node);
+  // title names the edit in an error box when the document could not be shown.
+  void showInEditor(KRVNode* node, std::string_view title);
 
   CurrentSystem& current_;
   UserInterface& ui_;
