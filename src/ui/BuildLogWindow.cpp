@@ -35,18 +35,8 @@ void setLabel(Widget w, const std::string& text) {
   XmStringFree(s);
 }
 
-struct Entry {
-  const char* label;   // "&Open...\tCtrl+O"
-  const char* action;  // "" draws a separator
-};
-struct MenuTable {
-  const char* label;
-  const char* resource;
-  std::vector<Entry> entries;
-};
-
 // Help > Search would search a help index, which the guide in Markdown does not have.
-const MenuTable kMenus[] = {
+const ActionMenu kMenus[] = {
     {"&File",
      "file",
      {{"&Open...\tCtrl+O", "open"}, {"&Save...\tCtrl+S", "save"}, {"", ""}, {"&Close", "close"}}},
@@ -118,7 +108,7 @@ BuildLogWindow::BuildLogWindow(Widget parent, UserInterface& ui, Actions actions
                                 XmDO_NOTHING, XmNwidth, 720, XmNheight, 420, nullptr);
   XtAddCallback(shell_, XmNdestroyCallback, destroyedCallback, this);
   Atom deleteWindow = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
-  XmAddWMProtocolCallback(shell_, deleteWindow, actionCallback, bind("close"));
+  XmAddWMProtocolCallback(shell_, deleteWindow, ActionBindings::callback, bindings_.bind("close"));
   Widget main = XtVaCreateManagedWidget("buildLog", xmMainWindowWidgetClass, shell_, nullptr);
   Widget menuBar = XmCreateMenuBar(main, const_cast<char*>("menuBar"), nullptr, 0);
   buildMenus(menuBar);
@@ -158,46 +148,9 @@ void BuildLogWindow::destroyedCallback(Widget, XtPointer data, XtPointer) {
   w->shown_ = false;
 }
 
-BuildLogWindow::Binding* BuildLogWindow::bind(const std::string& action) {
-  for (const auto& b : bindings_)
-    if (b->action == action) return b.get();
-  bindings_.push_back(std::make_unique<Binding>(Binding{this, action}));
-  return bindings_.back().get();
-}
-
-void BuildLogWindow::actionCallback(Widget, XtPointer data, XtPointer) {
-  auto* b = static_cast<Binding*>(data);
-  (void)b->window->runAction(b->action);
-}
-
 void BuildLogWindow::buildMenus(Widget menuBar) {
-  for (const MenuTable& m : kMenus) {
-    Widget pulldown = XmCreatePulldownMenu(
-        menuBar, const_cast<char*>((std::string(m.resource) + "Menu").c_str()), nullptr, 0);
-    MenuLabel title = parseMenuLabel(m.label);
-    Widget cascade = XtVaCreateManagedWidget(m.resource, xmCascadeButtonWidgetClass, menuBar,
-                                             XmNsubMenuId, pulldown, XmNmnemonic,
-                                             static_cast<KeySym>(title.mnemonic), nullptr);
-    setLabel(cascade, title.text);
-    for (const Entry& e : m.entries) {
-      if (!*e.action) {
-        XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, pulldown, nullptr);
-        continue;
-      }
-      MenuLabel label = parseMenuLabel(e.label);
-      Widget w = XtVaCreateManagedWidget(e.action, xmPushButtonWidgetClass, pulldown, XmNmnemonic,
-                                         static_cast<KeySym>(label.mnemonic), nullptr);
-      setLabel(w, label.text);
-      if (!label.accelerator.empty()) {
-        XmString accelText = makeString(label.accelText);
-        XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
-                      nullptr);
-        XmStringFree(accelText);
-      }
-      XtAddCallback(w, XmNactivateCallback, actionCallback, bind(e.action));
-      XtSetSensitive(w, built(e.action));
-    }
-  }
+  buildActionMenus(menuBar, kMenus, bindings_,
+                   [this](const char* action) { return built(action); });
 }
 
 void BuildLogWindow::buildQuickButtons(Widget bar) {
@@ -210,7 +163,7 @@ void BuildLogWindow::buildQuickButtons(Widget bar) {
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
     Widget w = XtVaCreateManagedWidget(b.resource, xmPushButtonWidgetClass, bar, nullptr);
     setLabel(w, b.label);
-    XtAddCallback(w, XmNactivateCallback, actionCallback, bind(b.action));
+    XtAddCallback(w, XmNactivateCallback, ActionBindings::callback, bindings_.bind(b.action));
     XtSetSensitive(w, built(b.action));
   }
 }

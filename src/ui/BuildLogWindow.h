@@ -10,6 +10,7 @@
 
 #include "project/BuildLog.h"
 #include "project/UserInterface.h"
+#include "ui/ActionMenus.h"
 
 namespace krv {
 
@@ -44,13 +45,7 @@ class BuildLogWindow final : public LogSink {
   Widget textWidget() const { return text_; }
 
  private:
-  struct Binding {
-    BuildLogWindow* window;
-    std::string action;
-  };
-  static void actionCallback(Widget, XtPointer data, XtPointer);
   static void destroyedCallback(Widget, XtPointer data, XtPointer);
-  Binding* bind(const std::string& action);
   void buildMenus(Widget menuBar);
   void buildQuickButtons(Widget bar);
   void navigate(bool down);
@@ -71,7 +66,7 @@ class BuildLogWindow final : public LogSink {
   Widget status_ = nullptr;
   bool shown_ = false;
   std::string fileName_ = std::string(BuildLog::kDefaultFileName);
-  std::vector<std::unique_ptr<Binding>> bindings_;
+  ActionBindings bindings_{[this](const std::string& action) { (void)runAction(action); }};
   LogSearch search_;  // what the search dialog looked for last
 };
 

@@ -34,17 +34,7 @@ void setLabel(Widget w, const std::string& text) {
   XmStringFree(s);
 }
 
-struct Entry {
-  const char* label;
-  const char* action;  // "" draws a separator
-};
-struct MenuTable {
-  const char* label;
-  const char* resource;
-  std::vector<Entry> entries;
-};
-
-const MenuTable kMenus[] = {
+const ActionMenu kMenus[] = {
     {"&File", "file", {{"&Save List...", "savelist"}, {"", ""}, {"&Close", "close"}}},
     {"&Edit",
      "edit",
@@ -140,7 +130,7 @@ LinkWindow::LinkWindow(Widget parent, RequestContext& context) : c_(context) {
                                 XmDO_NOTHING, XmNwidth, 640, XmNheight, 420, nullptr);
   XtAddCallback(shell_, XmNdestroyCallback, destroyedCallback, this);
   Atom deleteWindow = XmInternAtom(XtDisplay(shell_), const_cast<char*>("WM_DELETE_WINDOW"), False);
-  XmAddWMProtocolCallback(shell_, deleteWindow, actionCallback, bind("close"));
+  XmAddWMProtocolCallback(shell_, deleteWindow, ActionBindings::callback, bindings_.bind("close"));
   Widget main = XtVaCreateManagedWidget("linkManager", xmMainWindowWidgetClass, shell_, nullptr);
   Widget menuBar = XmCreateMenuBar(main, const_cast<char*>("menuBar"), nullptr, 0);
   buildMenus(menuBar);
@@ -155,7 +145,8 @@ LinkWindow::LinkWindow(Widget parent, RequestContext& context) : c_(context) {
   XtSetArg(args[n], XmNvisibleItemCount, 16), ++n;
   XtSetArg(args[n], XmNscrollBarDisplayPolicy, XmSTATIC), ++n;
   list_ = XmCreateScrolledList(main, const_cast<char*>("links"), args, n);
-  XtAddCallback(list_, XmNdefaultActionCallback, actionCallback, bind("toggle"));
+  XtAddCallback(list_, XmNdefaultActionCallback, ActionBindings::callback,
+                bindings_.bind("toggle"));
   XtManageChild(list_);
   status_ = XtVaCreateManagedWidget("statusLine", xmLabelWidgetClass, main, XmNalignment,
                                     XmALIGNMENT_BEGINNING, nullptr);
@@ -176,54 +167,13 @@ void LinkWindow::destroyedCallback(Widget, XtPointer data, XtPointer) {
   w->shell_ = w->list_ = w->toolBar_ = w->status_ = nullptr;
 }
 
-LinkWindow::Binding* LinkWindow::bind(const std::string& action) {
-  for (const auto& b : bindings_)
-    if (b->action == action) return b.get();
-  bindings_.push_back(std::make_unique<Binding>(Binding{this, action}));
-  return bindings_.back().get();
-}
-
-void LinkWindow::actionCallback(Widget, XtPointer data, XtPointer) {
-  auto* b = static_cast<Binding*>(data);
-  (void)b->window->runAction(b->action);
-}
-
-void LinkWindow::buildMenus(Widget menuBar) {
-  for (const MenuTable& m : kMenus) {
-    Widget pulldown = XmCreatePulldownMenu(
-        menuBar, const_cast<char*>((std::string(m.resource) + "Menu").c_str()), nullptr, 0);
-    MenuLabel title = parseMenuLabel(m.label);
-    Widget cascade = XtVaCreateManagedWidget(m.resource, xmCascadeButtonWidgetClass, menuBar,
-                                             XmNsubMenuId, pulldown, XmNmnemonic,
-                                             static_cast<KeySym>(title.mnemonic), nullptr);
-    setLabel(cascade, title.text);
-    for (const Entry& e : m.entries) {
-      if (!*e.action) {
-        XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, pulldown, nullptr);
-        continue;
-      }
-      MenuLabel label = parseMenuLabel(e.label);
-      Widget w = XtVaCreateManagedWidget(e.action, xmPushButtonWidgetClass, pulldown, XmNmnemonic,
-                                         static_cast<KeySym>(label.mnemonic), nullptr);
-      setLabel(w, label.text);
-      std::string accelerator = label.accelerator;
-      if (label.accelText == "Del") accelerator = "<Key>Delete";
-      if (!accelerator.empty()) {
-        XmString accelText = makeString(label.accelText);
-        XtVaSetValues(w, XmNaccelerator, accelerator.c_str(), XmNacceleratorText, accelText,
-                      nullptr);
-        XmStringFree(accelText);
-      }
-      XtAddCallback(w, XmNactivateCallback, actionCallback, bind(e.action));
-    }
-  }
-}
+void LinkWindow::buildMenus(Widget menuBar) { buildActionMenus(menuBar, kMenus, bindings_); }
 
 void LinkWindow::buildToolBar(Widget bar) {
   for (const ToolButton& b : kToolButtons) {
     Widget w = XtVaCreateManagedWidget(b.action, xmPushButtonWidgetClass, bar, nullptr);
     setLabel(w, b.label);
-    XtAddCallback(w, XmNactivateCallback, actionCallback, bind(b.action));
+    XtAddCallback(w, XmNactivateCallback, ActionBindings::callback, bindings_.bind(b.action));
   }
 }
 

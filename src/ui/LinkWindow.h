@@ -13,6 +13,7 @@
 
 #include "links/LinkView.h"
 #include "project/requests/RequestContext.h"
+#include "ui/ActionMenus.h"
 
 namespace krv {
 
@@ -34,13 +35,7 @@ class LinkWindow {
   bool runAction(const std::string& name);
 
  private:
-  struct Binding {
-    LinkWindow* window;
-    std::string action;
-  };
-  static void actionCallback(Widget, XtPointer data, XtPointer);
   static void destroyedCallback(Widget, XtPointer data, XtPointer);
-  Binding* bind(const std::string& action);
   void buildMenus(Widget menuBar);
   void buildToolBar(Widget bar);
   void status(const std::string& text);
@@ -77,7 +72,7 @@ class LinkWindow {
   LinkEndpoint* highlighted_ = nullptr;
   LinkFilter filter_;
   LinkViewOptions options_;
-  std::vector<std::unique_ptr<Binding>> bindings_;
+  ActionBindings bindings_{[this](const std::string& action) { (void)runAction(action); }};
 };
 
 // Creates the window once on parent's display and makes request 5133 and the main window's
