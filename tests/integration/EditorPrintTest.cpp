@@ -89,10 +89,12 @@ TEST(EditorPrint, TheEditorHoldingTheDiagramPrintsItsPagesElseTrellisorDrawsThem
     // The pages' directory of the run is gone with it.
     for (const auto& e : std::filesystem::directory_iterator(scratch.path))
       EXPECT_NE(e.path().filename().string().rfind("krvpages", 0), 0u) << c.what << e.path();
-    if (c.byEditor)
+    if (c.byEditor) {
+      std::filesystem::create_directories(KRV_BINARY_DIR "/print-artefacts");
       std::filesystem::copy_file(demo + "/page-1.png",
                                  KRV_BINARY_DIR "/print-artefacts/editor-page.png",
                                  std::filesystem::copy_options::overwrite_existing);
+    }
   }
 }
 
