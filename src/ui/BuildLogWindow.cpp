@@ -149,8 +149,7 @@ void BuildLogWindow::destroyedCallback(Widget, XtPointer data, XtPointer) {
 }
 
 void BuildLogWindow::buildMenus(Widget menuBar) {
-  buildActionMenus(menuBar, kMenus, bindings_,
-                   [this](const char* action) { return built(action); });
+  buildActionMenus(menuBar, kMenus, bindings_, [](const char* action) { return built(action); });
 }
 
 void BuildLogWindow::buildQuickButtons(Widget bar) {
