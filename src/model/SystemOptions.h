@@ -61,7 +61,7 @@ class SystemOptions {
   PrintOptions print;
   DirectoryOptions directories;
   // Not stored: the system file carried C++ import options ([CPP2SDLOPTIONS] with a setting),
-  // which an Analyzer run without windows hands on with the import specifications.
+  // which an Analyzer run without windows hands on with the import files.
   bool cpp2sdlActive = false;
 };
 

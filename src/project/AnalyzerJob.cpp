@@ -157,7 +157,7 @@ static std::string temporaryDirectory(const std::string& configured) {
 bool AnalyzerJob::writeImportOptionsFile() {
   std::string text, err;
   if (!importOptionsText(current_.system(), current_.options().cpp2sdl, &text, &err)) {
-    log_.print("C++ import specification " + err + "\n");
+    log_.print("C++ import file " + err + "\n");
     return false;
   }
   std::string name = temporaryDirectory(tmpDir_) + "/krvimportXXXXXX";

@@ -22,7 +22,7 @@ struct AnalyzerScriptInput {
   // before the make commands, which end the script with what the Analyzer does last.
   std::string jobCommand;
   // When set, "CPP2SDL-Import-File" names it after the header import options: the C++ import
-  // options with the import specifications of the system (a run without windows).
+  // options with the import files of the system (a run without windows).
   std::string importOptionsFile;
   // "Exit" (with TerminateAnalyzer) only makes sense when a window stays to show the result.
   bool graphics = false;

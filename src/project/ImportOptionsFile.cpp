@@ -12,7 +12,7 @@ namespace krv {
 namespace {
 
 constexpr std::string_view kBlockStart = "CPP2SDLOPTIONS {";
-constexpr std::uint64_t kMaxSpecificationBytes = 16 << 20;
+constexpr std::uint64_t kMaxImportFileBytes = 16 << 20;
 
 std::string_view trimmed(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
@@ -34,17 +34,17 @@ std::string cpp2sdlOptionsBlock(const CPP2SDLOptionsStruct& options) {
   return std::string(kBlockStart) + "\n" + line + "\n}\n";
 }
 
-std::string withoutOptionsBlock(std::string_view specification) {
+std::string withoutOptionsBlock(std::string_view importText) {
   // The lines as [begin, end) offsets, each with its newline.
   std::vector<std::pair<size_t, size_t>> lines;
-  for (size_t at = 0; at < specification.size();) {
-    size_t nl = specification.find('\n', at);
-    size_t end = nl == std::string_view::npos ? specification.size() : nl + 1;
+  for (size_t at = 0; at < importText.size();) {
+    size_t nl = importText.find('\n', at);
+    size_t end = nl == std::string_view::npos ? importText.size() : nl + 1;
     lines.emplace_back(at, end);
     at = end;
   }
   auto text = [&](size_t i) {
-    std::string_view line = specification.substr(lines[i].first, lines[i].second - lines[i].first);
+    std::string_view line = importText.substr(lines[i].first, lines[i].second - lines[i].first);
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     return trimmed(line);
   };
@@ -52,12 +52,12 @@ std::string withoutOptionsBlock(std::string_view specification) {
     if (text(i) != kBlockStart) continue;
     for (size_t j = i + 1; j < lines.size(); ++j) {
       if (text(j) != "}") continue;
-      return std::string(specification.substr(0, lines[i].first)) +
-             std::string(specification.substr(lines[j].second));
+      return std::string(importText.substr(0, lines[i].first)) +
+             std::string(importText.substr(lines[j].second));
     }
     break;  // a block that never ends is not taken for one: the text stays as it is
   }
-  return std::string(specification);
+  return std::string(importText);
 }
 
 bool importOptionsText(const KRVSystem& system, const CPP2SDLOptionsStruct& options,
@@ -68,13 +68,13 @@ bool importOptionsText(const KRVSystem& system, const CPP2SDLOptionsStruct& opti
     if (!isImportNode(n) || !n.isFileNode()) return true;
     const std::string& name = static_cast<const OFileNode&>(n).fileName();
     if (name.empty()) return true;  // not connected: nothing to add
-    std::string path = expandDollarPath(name), specification, why;
-    if (!readWholeFile(path, &specification, &why, kMaxSpecificationBytes)) {
+    std::string path = expandDollarPath(name), importText, why;
+    if (!readWholeFile(path, &importText, &why, kMaxImportFileBytes)) {
       *err = path + ": " + why;
       ok = false;
       return false;
     }
-    std::string rest = withoutOptionsBlock(specification);
+    std::string rest = withoutOptionsBlock(importText);
     if (!rest.empty() && rest.back() != '\n') rest.push_back('\n');
     text->append(rest);
     return true;

@@ -223,9 +223,9 @@ TEST(AnalyzerScriptTest, OrderFilesLineForLine) {
 
 // A run without windows of a system whose file holds C++ import options hands them on: the order
 // file names a file that begins with the options block and goes on with every import
-// specification, each without a block of its own; it goes when the job ends. With windows, or
+// file, each without a block of its own; it goes when the job ends. With windows, or
 // without such options, no such file is made.
-TEST(AnalyzerScriptTest, CppImportOptionsGoWithTheImportSpecificationsWithoutWindows) {
+TEST(AnalyzerScriptTest, CppImportOptionsGoWithTheImportFilesWithoutWindows) {
   struct Case {
     const char* what;
     bool graphics;
@@ -236,7 +236,7 @@ TEST(AnalyzerScriptTest, CppImportOptionsGoWithTheImportSpecificationsWithoutWin
       {"without windows", false, true, true},
       {"with windows", true, true, true},
       {"without C++ import options", false, false, true},
-      {"with a specification that cannot be read", false, true, false},
+      {"with an import file that cannot be read", false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,8 +263,7 @@ TEST(AnalyzerScriptTest, CppImportOptionsGoWithTheImportSpecificationsWithoutWin
     if (!c.readable) {
       EXPECT_FALSE(job.analyze(demo));
       EXPECT_EQ(ui.errors, std::vector<std::string>{"Analyze/Make: Create Temp File"});
-      EXPECT_NE(log.str().find("C++ import specification " + dir.file("lib.hpp") + ": "),
-                std::string::npos)
+      EXPECT_NE(log.str().find("C++ import file " + dir.file("lib.hpp") + ": "), std::string::npos)
           << log.str();
       EXPECT_TRUE(link.order.empty());
       for (const auto& e : std::filesystem::directory_iterator(dir.path))

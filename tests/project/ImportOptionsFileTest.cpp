@@ -1,4 +1,4 @@
-// The C++ import options block of an import specification: left out where the system's options
+// The C++ import options block of an import file: left out where the system's options
 // stand for it, the rest copied as it stands.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 namespace krv {
 namespace {
 
-TEST(ImportOptionsFile, TheOptionsBlockOfASpecificationIsLeftOut) {
+TEST(ImportOptionsFile, TheOptionsBlockOfAnImportFileIsLeftOut) {
   struct Case {
     const char* what;
-    const char* specification;
+    const char* importText;
     const char* rest;
   };
   const Case cases[] = {
@@ -30,7 +30,7 @@ TEST(ImportOptionsFile, TheOptionsBlockOfASpecificationIsLeftOut) {
       {"the name alone is no block", "CPP2SDLOPTIONS\n{\n}\n", "CPP2SDLOPTIONS\n{\n}\n"},
       {"empty", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(withoutOptionsBlock(c.specification), c.rest) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(withoutOptionsBlock(c.importText), c.rest) << c.what;
 }
 
 }  // namespace
