@@ -132,11 +132,38 @@ class GuiSession {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
         }
+        waitIdle(end);
         return out.substr(0, out.find('\n'));
       }
       if (!running()) return {};
     }
     return {};
+  }
+
+  // Waits until the program sleeps with no CPU time gone between three looks. A window that
+  // shows is not yet one that takes keys: the program may still be building its menus, and a
+  // key that reaches the server before their key grabs does is lost. A program blocked for its
+  // next event has flushed every request it made. Until the deadline at most.
+  void waitIdle(Clock::time_point end) {
+    if (pid_ <= 0) return;
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    int quiet = 0;
+    long last = -1;
+    while (quiet < 3 && Clock::now() < end && running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      std::string text = readText(stat);
+      size_t close = text.rfind(')');
+      if (close == std::string::npos) return;
+      std::istringstream fields(text.substr(close + 2));
+      std::string state, skip;
+      long utime = 0, stime = 0;
+      fields >> state;
+      for (int i = 4; i <= 13; ++i) fields >> skip;
+      fields >> utime >> stime;
+      const bool sleeping = state == "S" && utime + stime == last;
+      quiet = sleeping ? quiet + 1 : 0;
+      last = utime + stime;
+    }
   }
 
   // Whether the file at path comes to hold text before the deadline; looked at every 20 ms.
