@@ -131,8 +131,8 @@ class GuiSession {
               break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
+          waitIdle(end);
         }
-        waitIdle(end);
         return out.substr(0, out.find('\n'));
       }
       if (!running()) return {};
@@ -141,9 +141,12 @@ class GuiSession {
   }
 
   // Waits until the program sleeps with no CPU time gone between three looks. A window that
-  // shows is not yet one that takes keys: the program may still be building its menus, and a
-  // key that reaches the server before their key grabs does is lost. A program blocked for its
-  // next event has flushed every request it made. Until the deadline at most.
+  // shows is not yet one that takes keys: at the end of an open the program builds its menus
+  // again, and a key that reaches the server before their key grabs do is lost. A program
+  // blocked for its next event has flushed every request it made. Not for a window shown
+  // while the program works on (an open to cancel, a job to abort): it waits the deadline out.
+  void settle() { waitIdle(Clock::now() + kDeadline); }
+
   void waitIdle(Clock::time_point end) {
     if (pid_ <= 0) return;
     const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";

@@ -143,6 +143,7 @@ TEST(Usability, RecentSystemsOpenByTheirDigit) {
   gui.stableShot("root", "01-file-menu");
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - third\\.krv$").empty()) << "3 did not open third.krv";
+  gui.settle();
   // The system opened last comes first; the digits follow.
   gui.focus(win);
   ASSERT_TRUE(gui.keysPostingMenu("F10 f"));
@@ -150,6 +151,7 @@ TEST(Usability, RecentSystemsOpenByTheirDigit) {
   gui.keys("3");
   ASSERT_FALSE(gui.waitWindow("^Trellisor - second\\.krv$").empty())
       << "the history was not brought up to date in the menu";
+  gui.settle();
   gui.focus(win);
   gui.keys("ctrl+q");
   EXPECT_EQ(gui.waitExit(), 0);
