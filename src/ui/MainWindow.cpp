@@ -234,12 +234,57 @@ void MainWindow::run(const std::string& command) {
 
 // Built again from the registry each time it changes; Xt destroys the old widgets once the
 // event that changed the registry has been handled.
+namespace {
+
+// What a menu's entries show and do, as buildEntry makes them; a label that follows the state
+// is brought up to date by refresh and does not count.
+std::string entriesOf(const Menu& menu, const CommandRegistry& commands) {
+  std::string out;
+  for (const MenuItem& item : menu.items) {
+    out += item.command + '\x1f' + item.label + '\x1f';
+    if (const Command* c = commands.find(item.command))
+      out += c->label + '\x1f' + c->accelerator + '\x1f' + c->widgetName() +
+             (c->isToggle() ? "\x1ft" : "");
+    out += '\x1e';
+  }
+  return out;
+}
+
+}  // namespace
+
+// A change of one menu (the file history at the end of every open) builds that pull-down's
+// entries again and leaves the rest of the bar, its widgets and its key grabs, as they are.
 void MainWindow::buildMenus() {
-  for (Widget w : menus_) XtDestroyWidget(w);
+  const std::vector<Menu>& menus = commands_.menus();
+  const bool sameBar = std::equal(menus.begin(), menus.end(), menus_.begin(), menus_.end(),
+                                  [](const Menu& m, const BuiltMenu& b) {
+                                    return m.resource == b.resource && m.label == b.label;
+                                  });
   explained_ = nullptr;
-  menus_.clear();
-  entries_.clear();
-  for (const Menu& menu : commands_.menus()) {
+  if (!sameBar) {
+    for (const BuiltMenu& b : menus_) {
+      XtDestroyWidget(b.cascade);
+      XtDestroyWidget(b.pulldown);
+    }
+    menus_.clear();
+    entries_.clear();
+  }
+  for (size_t i = 0; i < menus.size(); ++i) {
+    const Menu& menu = menus[i];
+    std::string entries = entriesOf(menu, commands_);
+    if (sameBar) {
+      BuiltMenu& built = menus_[i];
+      if (built.entries == entries) continue;
+      WidgetList children = nullptr;
+      Cardinal count = 0;
+      XtVaGetValues(built.pulldown, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+      std::vector<Widget> old(children, children + count);
+      for (Widget w : old) XtDestroyWidget(w);
+      std::erase_if(entries_, [&built](const EntryWidget& e) { return e.menu == built.pulldown; });
+      built.entries = std::move(entries);
+      buildEntries(built.pulldown, menu);
+      continue;
+    }
     Widget pulldown = XmCreatePulldownMenu(
         menuBar_, const_cast<char*>((menu.resource + "Menu").c_str()), nullptr, 0);
     MenuLabel label = parseMenuLabel(menu.label);
@@ -248,12 +293,15 @@ void MainWindow::buildMenus() {
     setDefaultLabel(cascade, label.text, static_cast<KeySym>(label.mnemonic));
     // Motif puts the help menu at the right end of the bar.
     if (menu.resource == "help") XtVaSetValues(menuBar_, XmNmenuHelpWidget, cascade, nullptr);
-    menus_.push_back(cascade);
-    menus_.push_back(pulldown);
-    for (const MenuItem& item : menu.items) {
-      Widget w = buildEntry(pulldown, item, false);
-      if (w) entries_.push_back({item.command, w, item.label.empty()});
-    }
+    menus_.push_back({menu.resource, menu.label, std::move(entries), cascade, pulldown});
+    buildEntries(pulldown, menu);
+  }
+}
+
+void MainWindow::buildEntries(Widget pulldown, const Menu& menu) {
+  for (const MenuItem& item : menu.items) {
+    Widget w = buildEntry(pulldown, item, false);
+    if (w) entries_.push_back({item.command, w, item.label.empty(), pulldown});
   }
 }
 

@@ -81,6 +81,15 @@ class MainWindow final : public UserInterface {
     std::string command;
     Widget widget;
     bool ownLabel;  // shows the command's label, which may change with the state
+    Widget menu;    // the pull-down it is in
+  };
+  // A menu of the bar as it was built: what it showed, to build again only what changed.
+  struct BuiltMenu {
+    std::string resource;
+    std::string label;
+    std::string entries;
+    Widget cascade;
+    Widget pulldown;
   };
   class StatusLine;
 
@@ -99,6 +108,7 @@ class MainWindow final : public UserInterface {
   Binding* bind(const std::string& command, bool popup);
   void buildMenus();
   Widget buildEntry(Widget menu, const MenuItem& item, bool popup);
+  void buildEntries(Widget pulldown, const Menu& menu);
   void buildQuickButtons(Widget bar);
   void showPopup(KRVNode& node, XEvent* event);
   void refresh();
@@ -134,7 +144,7 @@ class MainWindow final : public UserInterface {
   std::unique_ptr<StatusLine> statusLine_;
   std::unique_ptr<TreeArea> tree_;
   std::vector<std::unique_ptr<Binding>> bindings_;
-  std::vector<Widget> menus_;  // the cascade buttons and pull-downs of the menu bar
+  std::vector<BuiltMenu> menus_;  // the menu bar's, in its order
   std::vector<EntryWidget> entries_;
   std::vector<std::pair<std::string, Widget>> buttons_;
   Widget explained_ = nullptr;   // the entry whose reason the status line shows
