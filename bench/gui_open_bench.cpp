@@ -84,7 +84,12 @@ const Corpus& corpus() {
     std::ofstream(out->big, std::ios::binary) << krv::bench::generateSystemFile(kNodes);
     out->floor = (out->dir / "small.krv").string();
     std::ofstream(out->floor, std::ios::binary) << krv::bench::generateSystemFile(kFloorNodes);
-    std::atexit([] { fs::remove_all(corpus().dir); });
+    // The Xvfb goes with the corpus: left running it would hold the benchmark's output open
+    // for whoever reads it through a pipe.
+    std::atexit([] {
+      fs::remove_all(corpus().dir);
+      delete &corpus();
+    });
     return out;
   }();
   return *c;
