@@ -63,6 +63,8 @@ void LinksSection::readLine(std::string_view key, std::string_view value,
 }
 
 void LinksSection::markEndpointDocuments() {
+  // Most systems list no endpoints, and the walk is a long one at the end of a big open.
+  if (pending_.empty()) return;
   std::vector<OFileNode*> documents = documentsInOrder(system_);
   for (size_t position : pending_)
     if (position < documents.size()) documents[position]->setCarriesEndpoints(true);

@@ -25,6 +25,22 @@ std::unique_ptr<KRVNode> makeGroupRow(const KRVNode& top) {
   return row;
 }
 
+void placeGroupRow(KRVNode& node) {
+  std::vector<KRVNode*> rows;
+  for (size_t i = 0; i < node.childCount(); ++i)
+    if (node.child(i)->kind() == NodeKind::kGroup) rows.push_back(node.child(i));
+  // One row, in its place, named as the group is now.
+  bool keep = node.group() && rows.size() == 1 && rows[0]->name() == node.group()->name &&
+              rows[0]->indexInParent() == groupRowIndex(node);
+  if (keep) return;
+  for (KRVNode* row : rows) (void)row->detach();
+  if (!node.group()) return;
+  std::unique_ptr<KWTreeNode> row = makeGroupRow(node);
+  size_t at = groupRowIndex(node);
+  (void)(at == 0 ? node.insert(row, KWTreeNode::kFirstChild)
+                 : node.child(at - 1)->insert(row, KWTreeNode::kAfter));
+}
+
 void placeGroupRows(KRVNode& top) {
   std::vector<KRVNode*> nodes;
   top.walk([&nodes](KWTreeNode& n) {
@@ -32,21 +48,7 @@ void placeGroupRows(KRVNode& top) {
       nodes.push_back(&static_cast<KRVNode&>(n));
     return true;
   });
-  for (KRVNode* node : nodes) {
-    std::vector<KRVNode*> rows;
-    for (size_t i = 0; i < node->childCount(); ++i)
-      if (node->child(i)->kind() == NodeKind::kGroup) rows.push_back(node->child(i));
-    // One row, in its place, named as the group is now.
-    bool keep = node->group() && rows.size() == 1 && rows[0]->name() == node->group()->name &&
-                rows[0]->indexInParent() == groupRowIndex(*node);
-    if (keep) continue;
-    for (KRVNode* row : rows) (void)row->detach();
-    if (!node->group()) continue;
-    std::unique_ptr<KWTreeNode> row = makeGroupRow(*node);
-    size_t at = groupRowIndex(*node);
-    (void)(at == 0 ? node->insert(row, KWTreeNode::kFirstChild)
-                   : node->child(at - 1)->insert(row, KWTreeNode::kAfter));
-  }
+  for (KRVNode* node : nodes) placeGroupRow(*node);
 }
 
 void placeGroupRows(KRVSystem& system) {

@@ -19,6 +19,10 @@ KRVNode* groupRowOf(const KRVNode& top);
 // A new row for the group of top (which must carry a group record).
 std::unique_ptr<KRVNode> makeGroupRow(const KRVNode& top);
 
+// Gives node its group row when it carries a group, and takes the rows of one that carries
+// none away.
+void placeGroupRow(KRVNode& node);
+
 // Gives every node below and including top that carries a group its row (one, named by the
 // group) and takes the rows of nodes that carry none away.
 void placeGroupRows(KRVNode& top);

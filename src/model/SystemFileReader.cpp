@@ -73,7 +73,7 @@ struct ReadMode {
 class Reader {
  public:
   Reader(KRVSystem& system, ReadMode mode, KWOutputStream& log)
-      : system_(system), mode_(mode), log_(log) {}
+      : system_(system), mode_(mode), log_(log), startedEmpty_(system.roots().empty()) {}
   SystemReadStatus run(std::string_view text, std::string* messages);
   // Reads at most budget further lines; true once the text has ended or a fatal error stopped
   // the read.
@@ -132,6 +132,9 @@ class Reader {
   std::vector<OFileNode*> linkOwners_;
   std::vector<BookmarkNode*> bookmarks_;
   std::vector<KRVNode*> groupTops_;
+  // A system read from nothing has no group rows yet (they are never written), so only the
+  // nodes that carry a group need one; that spares a big system a walk of every node.
+  bool startedEmpty_;
   std::string scratch_;
   std::string absolute_;
   std::string token_;
@@ -572,7 +575,11 @@ void Reader::finish() {
   resolvePaths();
   if (mode_.isMain) {
     readGroups();
-    placeGroupRows(system_);
+    if (startedEmpty_) {
+      for (KRVNode* top : groupTops_) placeGroupRow(*top);
+    } else {
+      placeGroupRows(system_);
+    }
   }
   if (mode_.resolveLinks) resolvePendingLinks(system_, linkOwners_, &log_);
   if (system_.roots().empty())

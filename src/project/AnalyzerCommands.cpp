@@ -173,7 +173,7 @@ namespace {
 
 // A node the jobs accept: an SDL diagram, or nothing selected while a default diagram exists.
 bool analysable(const CurrentSystem& current, const KRVNode* node) {
-  if (!node) return AnalyzerJob::defaultDiagram(current.system()) != nullptr;
+  if (!node) return AnalyzerJob::hasDefaultDiagram(current.system());
   return node->kind() == NodeKind::kDiagram;
 }
 

@@ -83,6 +83,20 @@ KRVNode* AnalyzerJob::defaultDiagram(const KRVSystem& system) {
   return system1 ? system1 : anySdl;
 }
 
+bool AnalyzerJob::hasDefaultDiagram(const KRVSystem& system) {
+  bool found = false;
+  for (const auto& root : system.roots()) {
+    // Once found, the siblings still waiting in the walk are passed over without their
+    // subtrees.
+    root->KWTreeNode::walk([&found](KWTreeNode& n) {
+      if (!found) found = static_cast<KRVNode&>(n).kind() == NodeKind::kDiagram;
+      return !found;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 KRVNode* AnalyzerJob::semanticRoot(KRVNode& node) {
   for (KRVNode* n = &node; n; n = n->parentNode()) {
     if (n->type() == 1 || n->type() == 11) return n;

@@ -96,6 +96,9 @@ class AnalyzerJob {
   // The document analysed when nothing is selected: the first system diagram, else the first
   // SDL diagram of the forest.
   static KRVNode* defaultDiagram(const KRVSystem& system);
+  // Whether there is one, found without walking on past the first SDL diagram: the menus ask
+  // this of every job's entry each time they are brought up to date.
+  static bool hasDefaultDiagram(const KRVSystem& system);
   // Where semantic analysis of node starts: the enclosing system or package, or a block that
   // lies in a system outside any type.
   static KRVNode* semanticRoot(KRVNode& node);

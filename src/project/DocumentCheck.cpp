@@ -212,13 +212,36 @@ struct DocumentChecks::State {
 };
 
 DocumentChecks::DocumentChecks(KRVSystem& system, KWOutputStream& log, const ViewOptions& view)
-    : state_(std::make_unique<State>(system, log, view)), documents_(documentsOf(system)) {}
+    : state_(std::make_unique<State>(system, log, view)),
+      system_(system),
+      roots_(system.roots().size()) {}
 
 DocumentChecks::~DocumentChecks() = default;
+
+// The same order as a walk of the whole forest, so the reports come as from an open at once.
+bool DocumentChecks::collectUntil(std::chrono::steady_clock::time_point deadline) {
+  constexpr int kNodesPerLook = 256;
+  int sinceLook = 0;
+  while (!collected()) {
+    if (pending_.empty()) pending_.push_back(system_.roots()[nextRoot_++].get());
+    KWTreeNode* node = pending_.back();
+    pending_.pop_back();
+    auto& krv = static_cast<KRVNode&>(*node);
+    if (krv.isFileNode()) documents_.push_back(static_cast<OFileNode*>(&krv));
+    for (auto it = node->children().rbegin(); it != node->children().rend(); ++it)
+      pending_.push_back(it->get());
+    if (++sinceLook == kNodesPerLook) {
+      sinceLook = 0;
+      if (std::chrono::steady_clock::now() >= deadline) return collected();
+    }
+  }
+  return true;
+}
 
 bool DocumentChecks::checkUntil(std::chrono::steady_clock::time_point deadline,
                                 const std::function<void(OFileNode&)>& changed) {
   if (finished_) return true;
+  if (!collectUntil(deadline)) return false;
   while (next_ < documents_.size()) {
     OFileNode& node = *documents_[next_++];
     const bool hadError = node.hasFileError();

@@ -41,14 +41,25 @@ class DocumentChecks {
   // reports are written.
   [[nodiscard]] bool checkUntil(std::chrono::steady_clock::time_point deadline,
                                 const std::function<void(OFileNode&)>& changed);
+  // The documents to check are gathered first, a slice at a time too: in a big system the
+  // walk alone leaves the window waiting for longer than it should. Until then total() is
+  // what was found so far.
+  bool collected() const { return pending_.empty() && nextRoot_ >= roots_; }
   size_t total() const { return documents_.size(); }
   size_t done() const { return next_; }
   const DocumentCheckResult& result() const { return result_; }
 
  private:
+  // True once every document is on the list.
+  bool collectUntil(std::chrono::steady_clock::time_point deadline);
+
   struct State;
   std::unique_ptr<State> state_;
+  KRVSystem& system_;
   std::vector<OFileNode*> documents_;
+  std::vector<KWTreeNode*> pending_;  // the walk's nodes still to visit, the next at the back
+  size_t nextRoot_ = 0;
+  size_t roots_ = 0;
   size_t next_ = 0;
   bool finished_ = false;
   DocumentCheckResult result_;

@@ -37,10 +37,15 @@ bool StepwiseOpen::start(const std::string& path) {
 }
 
 bool StepwiseOpen::step(Clock::time_point deadline) {
-  // Every step gets on: the checks start in the step that ends the reading only if time is left.
-  const bool reading = phase_ == Phase::kReading;
-  if (reading) read(deadline);
-  if (phase_ == Phase::kChecking && (!reading || Clock::now() < deadline)) check(deadline);
+  // The end of the read, the work that follows it (the view options over the whole tree, its
+  // rows) and each slice of the checks are steps of their own, so that none of them keeps the
+  // window waiting for the sum of them.
+  if (phase_ == Phase::kReading)
+    read(deadline);
+  else if (phase_ == Phase::kChecking && !checks_)
+    prepareChecks();
+  else if (phase_ == Phase::kChecking)
+    check(deadline);
   if (phase_ != Phase::kOver) ui_.showStatus(progress());
   return phase_ == Phase::kOver;
 }
@@ -57,12 +62,15 @@ void StepwiseOpen::read(Clock::time_point deadline) {
     report_ = err;
     return;
   }
+  report_ = reports;
+  phase_ = Phase::kChecking;
+}
+
+void StepwiseOpen::prepareChecks() {
   // The options of the file are all read now; the rows follow them.
   ui_.viewOptionsChanged();
-  report_ = reports;
   checks_ =
       std::make_unique<DocumentChecks>(current_.system(), current_.log(), current_.options().view);
-  phase_ = Phase::kChecking;
 }
 
 void StepwiseOpen::check(Clock::time_point deadline) {
@@ -89,12 +97,18 @@ void StepwiseOpen::cancel() {
 }
 
 std::string StepwiseOpen::progress() const {
-  std::string text = phase_ == Phase::kChecking
-                         ? substituteArgs(texts::kStatusChecking, {groupedNumber(checks_->done()),
-                                                                   groupedNumber(checks_->total())})
-                         : substituteArgs(texts::kStatusOpeningProgress,
-                                          {groupedNumber(current_.documentsRead()),
-                                           groupedNumber(current_.documentsTotal())});
+  std::string text;
+  if (phase_ == Phase::kChecking) {
+    // Until the documents to check are all found, the count of the read stands for theirs.
+    const bool counted = checks_ && checks_->collected();
+    text = substituteArgs(texts::kStatusChecking,
+                          {groupedNumber(counted ? checks_->done() : 0),
+                           groupedNumber(counted ? checks_->total() : current_.documentsTotal())});
+  } else {
+    text = substituteArgs(
+        texts::kStatusOpeningProgress,
+        {groupedNumber(current_.documentsRead()), groupedNumber(current_.documentsTotal())});
+  }
   if (!keysRefused_) return text;
   return substituteArgs(texts::kStatusKeysRefused, {text});
 }

@@ -45,6 +45,7 @@ class StepwiseOpen {
 
  private:
   void read(Clock::time_point deadline);
+  void prepareChecks();
   void check(Clock::time_point deadline);
 
   CurrentSystem& current_;

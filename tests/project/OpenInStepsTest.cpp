@@ -85,6 +85,38 @@ TEST(OpenInSteps, OpensWhatAnOpenAtOnceOpens) {
   EXPECT_TRUE(statusLine.str().ends_with("+ Open complete\n")) << statusLine.str();
 }
 
+// Enough documents, under many roots, that finding those to check takes steps of its own.
+TEST(OpenInSteps, ABigSystemChecksItsDocumentsInTheOrderOfAnOpenAtOnce) {
+  test::ScratchDir dir;
+  const std::string path = dir.path + "/big.krv";
+  test::writeText(path, krv::bench::generateSystemFile(3000, 7));
+
+  CurrentSystem once;
+  KWStringOutputStream onceLog;
+  once.setLog(&onceLog);
+  std::string err, reports;
+  ASSERT_TRUE(once.openSystem(path, true, &err, &reports)) << err;
+  ASSERT_GT(once.system().roots().size(), 10u);
+
+  CurrentSystem stepped;
+  KWStringOutputStream steppedLog;
+  stepped.setLog(&steppedLog);
+  test::ScriptedUserInterface ui;
+  StepwiseOpen open(stepped, ui);
+  ASSERT_TRUE(open.start(path));
+  stepToEnd(open);
+  EXPECT_EQ(steppedLog.str(), onceLog.str());
+  EXPECT_EQ(picture(stepped), picture(once));
+  // The checks' count stands at the read's until every document to check is found.
+  std::vector<std::string> checking;
+  for (const std::string& s : ui.statuses)
+    if (s.starts_with("Checking: ")) checking.push_back(s);
+  ASSERT_GE(checking.size(), 3u);
+  EXPECT_EQ(checking.front(), "Checking: 0 of 3,000 documents");
+  EXPECT_TRUE(checking.back().starts_with("Checking: ")) << checking.back();
+  EXPECT_NE(checking.back(), checking.front());
+}
+
 TEST(OpenInSteps, CancelBringsBackTheSystemAsItWas) {
   test::ScratchDir dir;
   const std::string demo = troubledDemo(dir.path);
