@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/StringCatalog.h"
@@ -87,8 +88,8 @@ class Checker {
     SDLObject file;
     std::string name, err;
     int type = 0, version = 0;
-    int openError = 0;
-    std::unique_ptr<BlockFile> inMemory = loadSmallFile(path, &openError);
+    int openError = inMissingDirectory(path) ? ENOENT : 0;
+    std::unique_ptr<BlockFile> inMemory = openError ? nullptr : loadSmallFile(path, &openError);
     // The storage layer would open it again only to give the same reason.
     if (openError)
       return fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(openError));
@@ -117,8 +118,24 @@ class Checker {
 
  private:
   void checkAccess(OFileNode& node, const std::string& path) {
+    if (inMissingDirectory(path))
+      return fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(ENOENT));
     if (::access(path.c_str(), R_OK) == 0) return node.setFileError({});
     fail(node, accessFailures_, texts::kCouldNotAccess, path, std::strerror(errno));
+  }
+
+  // Whether the directory of path is not there, looked up once per directory: a system whose
+  // documents are not made yet names thousands in a few directories that do not exist, and
+  // each look-up of a file there fails the same way.
+  bool inMissingDirectory(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    auto [it, added] = missingDirectories_.try_emplace(path.substr(0, slash), false);
+    if (added) {
+      struct stat st {};
+      it->second = ::stat(it->first.c_str(), &st) != 0 && errno == ENOENT;
+    }
+    return it->second;
   }
 
   // Only the first failure of a kind is reported; when more follow, it says so.
@@ -186,6 +203,7 @@ class Checker {
   std::vector<std::string> reports_;
   FailureKind accessFailures_;
   FailureKind versionFailures_;
+  std::unordered_map<std::string, bool> missingDirectories_;
 };
 
 std::vector<OFileNode*> documentsOf(KRVSystem& system) {

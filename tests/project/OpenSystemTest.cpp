@@ -110,6 +110,51 @@ TEST(OpenSystem, DocumentChecksReportAndKeepSystemFileValues) {
         << name << ": a suppressed report still marks the node";
 }
 
+// The checks look a missing directory up once for all its documents: each still gets the
+// reason a look-up of its own would give, and a directory made since the last open counts.
+TEST(OpenSystem, DocumentsOfAMissingDirectoryAreEachMissing) {
+  test::ScratchDir dir;
+  const std::string d = dir.path;
+  std::filesystem::create_directories(d + "/here");
+  test::writeDiagram(d + "/here/c.spr", "C", 5);
+  test::writeText(d + "/plain", "not a directory\n");
+  test::writeText(d + "/s.krv", std::string("KRV-SYSTEM-6.3\n") + test::kPlainSections +
+                                    "[DIAGRAMS]\n"
+                                    "0 1 Top %unconnected% 0 0 Top \"\"\n"
+                                    "1 5 A none/a.spr 0 0 A \"\"\n"
+                                    "1 33 B none/b.txt 0 0 \"\" \"\"\n"
+                                    "1 5 C here/c.spr 0 0 C \"\"\n"
+                                    "1 5 D here/d.spr 0 0 D \"\"\n"
+                                    "1 5 E plain/e.spr 0 0 E \"\"\n"
+                                    "1 5 F none/deeper/f.spr 0 0 F \"\"\n");
+  const std::pair<const char*, const char*> expected[] = {{"A", "No such file or directory"},
+                                                          {"B", "No such file or directory"},
+                                                          {"C", ""},
+                                                          {"D", "No such file or directory"},
+                                                          {"E", "Not a directory"},
+                                                          {"F", "No such file or directory"}};
+  auto open = [&d](CurrentSystem& current) {
+    std::string err;
+    EXPECT_TRUE(current.openSystem(d + "/s.krv", false, &err)) << err;
+    return current.roots().empty() ? nullptr : current.roots()[0].get();
+  };
+  CurrentSystem current;
+  KWStringOutputStream log;
+  current.setLog(&log);
+  const KRVNode* top = open(current);
+  ASSERT_NE(top, nullptr);
+  for (const auto& [name, reason] : expected)
+    EXPECT_EQ(static_cast<const OFileNode&>(childNamed(*top, name)).fileError(), reason) << name;
+
+  std::filesystem::create_directories(d + "/none");
+  test::writeDiagram(d + "/none/a.spr", "A", 5);
+  top = open(current);
+  ASSERT_NE(top, nullptr);
+  EXPECT_FALSE(static_cast<const OFileNode&>(childNamed(*top, "A")).hasFileError());
+  EXPECT_EQ(static_cast<const OFileNode&>(childNamed(*top, "B")).fileError(),
+            "No such file or directory");
+}
+
 struct ReportCase {
   const char* name;
   std::string systemText;
