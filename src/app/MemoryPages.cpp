@@ -3,7 +3,27 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KRV_OWN_HEAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define KRV_OWN_HEAP 0
+#endif
+#endif
+#if !defined(KRV_OWN_HEAP) && defined(__GLIBC__)
+#define KRV_OWN_HEAP 1
+#endif
+#ifndef KRV_OWN_HEAP
+#define KRV_OWN_HEAP 0
+#endif
 
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14
@@ -26,6 +46,32 @@ void prefaultPages(void* p, std::size_t size) {
   void* start = reinterpret_cast<void*>(begin);
   (void)::madvise(start, end - begin, MADV_HUGEPAGE);
   (void)::madvise(start, end - begin, MADV_POPULATE_WRITE);
+}
+
+void prepareHeapFor(std::size_t bytes) {
+#if KRV_OWN_HEAP
+  // glibc serves a block from the heap's top only below its mapping threshold, which it takes
+  // up to 32 MiB on 64-bit systems.
+  constexpr std::size_t kMostFromTop = (std::size_t(32) << 20) - kLargePage;
+  bytes = std::min(bytes, kMostFromTop);
+  if (bytes < kLargePage) return;
+  constexpr int kDefaultMmapThreshold = 128 * 1024;
+  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes + kLargePage)) != 1) return;
+  // Freed, the block goes back to the top, which stays the heap's instead of going back to the
+  // kernel.
+  (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes + kLargePage));
+  void* block = std::malloc(bytes);
+  if (block) {
+    const std::uintptr_t page = pageSize();
+    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
+    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
+    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
+  }
+  (void)mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
+#else
+  (void)bytes;
+#endif
 }
 
 void* allocatePoolMemory(std::size_t size) {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "app/AtomicFile.h"
+#include "app/MemoryPages.h"
 #include "app/StringCatalog.h"
 #include "model/GroupRows.h"
 #include "model/LinkPaths.h"
@@ -24,6 +25,10 @@
 namespace krv {
 
 namespace {
+
+// What a read makes besides the nodes (names and paths longer than a short string, child
+// lists) takes about three bytes for each byte of the file.
+constexpr size_t kHeapPerFileByte = 3;
 
 constexpr std::string_view kOperatorText =
     "\nThe SDL system you have just opened has been created using a previous\nversion of "
@@ -171,6 +176,7 @@ bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported
 
 SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
   system_.setSizeHint(text.size());
+  if (mode_.isMain) prepareHeapFor(text.size() * kHeapPerFileByte);
   LineReader lines(text);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
@@ -607,6 +613,7 @@ struct SystemFileReading::State {
 SystemFileReading::SystemFileReading(std::string_view text, KRVSystem& system, KWOutputStream& log)
     : state_(std::make_unique<State>(system, log, text)) {
   system.setSizeHint(text.size());
+  prepareHeapFor(text.size() * kHeapPerFileByte);
 }
 
 SystemFileReading::~SystemFileReading() = default;
