@@ -347,8 +347,15 @@ void TreeArea::scrollBy(int dx, int dy) {
   redraw();
 }
 
+// Painted here rather than on the exposure a cleared area would ask for: while a big system
+// opens, the status line of the next slice serves pending exposures in the middle of that
+// slice's update, when painting must wait, and the rows of the open were never drawn.
 void TreeArea::redraw() {
-  if (XtIsRealized(area_)) XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, True);
+  if (!XtIsRealized(area_)) return;
+  XClearArea(XtDisplay(area_), XtWindow(area_), 0, 0, 0, 0, False);
+  Dimension h = 0;
+  XtVaGetValues(area_, XmNheight, &h, nullptr);
+  paint(0, h);
 }
 
 void TreeArea::exposeCallback(Widget, XtPointer self, XtPointer call) {
