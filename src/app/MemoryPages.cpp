@@ -11,17 +11,11 @@
 #include <malloc.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KRV_OWN_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KRV_OWN_HEAP 0
-#endif
-#endif
-#if !defined(KRV_OWN_HEAP) && defined(__GLIBC__)
+#include "app/Sanitized.h"
+
+#if defined(__GLIBC__) && !KRV_SANITIZED
 #define KRV_OWN_HEAP 1
-#endif
-#ifndef KRV_OWN_HEAP
+#else
 #define KRV_OWN_HEAP 0
 #endif
 
@@ -36,16 +30,20 @@ std::uintptr_t pageSize() {
   static const std::uintptr_t size = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   return size;
 }
-}  // namespace
 
-void prefaultPages(void* p, std::size_t size) {
+// Gives the whole pages inside [p, p + size) advice; false when there are none.
+bool advisePages(void* p, std::size_t size, int advice) {
   const std::uintptr_t page = pageSize();
   std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + page - 1) & ~(page - 1);
   std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(page - 1);
-  if (end <= begin) return;
-  void* start = reinterpret_cast<void*>(begin);
-  (void)::madvise(start, end - begin, MADV_HUGEPAGE);
-  (void)::madvise(start, end - begin, MADV_POPULATE_WRITE);
+  if (end <= begin) return false;
+  (void)::madvise(reinterpret_cast<void*>(begin), end - begin, advice);
+  return true;
+}
+}  // namespace
+
+void prefaultPages(void* p, std::size_t size) {
+  if (advisePages(p, size, MADV_HUGEPAGE)) (void)advisePages(p, size, MADV_POPULATE_WRITE);
 }
 
 void prepareHeapFor(std::size_t bytes) {
@@ -62,10 +60,7 @@ void prepareHeapFor(std::size_t bytes) {
   (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes + kLargePage));
   void* block = std::malloc(bytes);
   if (block) {
-    const std::uintptr_t page = pageSize();
-    std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + page - 1) & ~(page - 1);
-    std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(page - 1);
-    if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    (void)advisePages(block, bytes, MADV_HUGEPAGE);
     std::free(block);
   }
   (void)mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);

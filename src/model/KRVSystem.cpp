@@ -3,18 +3,8 @@
 #include <algorithm>
 
 #include "app/AtomicFile.h"
+#include "app/Sanitized.h"
 #include "model/SystemPaths.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KRV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
-#define KRV_SANITIZED 1
-#endif
-#endif
-#ifndef KRV_SANITIZED
-#define KRV_SANITIZED 0
-#endif
 
 namespace krv {
 

@@ -230,9 +230,7 @@ struct DocumentChecks::State {
 };
 
 DocumentChecks::DocumentChecks(KRVSystem& system, KWOutputStream& log, const ViewOptions& view)
-    : state_(std::make_unique<State>(system, log, view)),
-      system_(system),
-      roots_(system.roots().size()) {}
+    : state_(std::make_unique<State>(system, log, view)), system_(system) {}
 
 DocumentChecks::~DocumentChecks() = default;
 

@@ -44,7 +44,7 @@ class DocumentChecks {
   // The documents to check are gathered first, a slice at a time too: in a big system the
   // walk alone leaves the window waiting for longer than it should. Until then total() is
   // what was found so far.
-  bool collected() const { return pending_.empty() && nextRoot_ >= roots_; }
+  bool collected() const { return pending_.empty() && nextRoot_ >= system_.roots().size(); }
   size_t total() const { return documents_.size(); }
   size_t done() const { return next_; }
   const DocumentCheckResult& result() const { return result_; }
@@ -59,7 +59,6 @@ class DocumentChecks {
   std::vector<OFileNode*> documents_;
   std::vector<KWTreeNode*> pending_;  // the walk's nodes still to visit, the next at the back
   size_t nextRoot_ = 0;
-  size_t roots_ = 0;
   size_t next_ = 0;
   bool finished_ = false;
   DocumentCheckResult result_;

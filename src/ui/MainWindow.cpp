@@ -232,8 +232,6 @@ void MainWindow::run(const std::string& command) {
   (void)commands_.run(command, {*this, current_.system().selectedNode()});
 }
 
-// Built again from the registry each time it changes; Xt destroys the old widgets once the
-// event that changed the registry has been handled.
 namespace {
 
 // What a menu's entries show and do, as buildEntry makes them; a label that follows the state
@@ -252,8 +250,10 @@ std::string entriesOf(const Menu& menu, const CommandRegistry& commands) {
 
 }  // namespace
 
-// A change of one menu (the file history at the end of every open) builds that pull-down's
-// entries again and leaves the rest of the bar, its widgets and its key grabs, as they are.
+// Built again from the registry each time it changes; Xt destroys the old widgets once the
+// event that changed the registry has been handled. A change of one menu (the file history at
+// the end of every open) builds that pull-down's entries again and leaves the rest of the bar,
+// its widgets and its key grabs, as they are.
 void MainWindow::buildMenus() {
   const std::vector<Menu>& menus = commands_.menus();
   const bool sameBar = std::equal(menus.begin(), menus.end(), menus_.begin(), menus_.end(),
