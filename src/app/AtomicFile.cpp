@@ -146,11 +146,14 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, std
   return true;
 }
 
-bool readWholeFile(const std::string& path, std::string* contents, std::string* err,
-                   std::uint64_t maxBytes) {
+int openRegularFile(const std::string& path, std::uint64_t* size, std::string* err,
+                    std::uint64_t maxBytes) {
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return fail(err, path);
+  if (fd < 0) {
+    (void)fail(err, path);
+    return -1;
+  }
   // Only regular files: a device or a pipe named by a file could feed us without end.
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -158,22 +161,54 @@ bool readWholeFile(const std::string& path, std::string* contents, std::string* 
     ::close(fd);
     if (dir) {
       errno = EISDIR;
-      return fail(err, path);
+      (void)fail(err, path);
+    } else if (err) {
+      *err = path + ": Not a regular file";
     }
-    if (err) *err = path + ": Not a regular file";
-    return false;
+    return -1;
   }
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
     ::close(fd);
     if (err) *err = path + ": File too large (over " + std::to_string(maxBytes >> 20) + " MiB)";
-    return false;
+    return -1;
   }
   ::fcntl(fd, F_SETFL, 0);  // a regular file: back to plain reads
+  *size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return fd;
+}
+
+bool fileHolds(const std::string& path, std::string_view contents) {
+  std::uint64_t size = 0;
+  int fd = openRegularFile(path, &size, nullptr);
+  if (fd < 0) return false;
+  bool same = size == contents.size();
+  std::vector<char> block(same ? 65536 : 0);
+  size_t at = 0;
+  while (same) {
+    ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      same = n == 0 && at == contents.size();
+      break;
+    }
+    const auto got = static_cast<size_t>(n);
+    same = got <= contents.size() - at && std::memcmp(block.data(), contents.data() + at, got) == 0;
+    at += got;
+  }
+  ::close(fd);
+  return same;
+}
+
+bool readWholeFile(const std::string& path, std::string* contents, std::string* err,
+                   std::uint64_t maxBytes) {
+  std::uint64_t fileSize = 0;
+  int fd = openRegularFile(path, &fileSize, err, maxBytes);
+  if (fd < 0) return false;
   // Straight into the result for the size the file has now; a file that grows while it is read
   // is taken to its end through the buffer below.
   size_t got = 0;
   try {
-    const size_t size = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    const auto size = static_cast<size_t>(fileSize);
     contents->clear();
     contents->reserve(size);
     // A large system file: its pages are mapped in one call rather than faulted in one by one.

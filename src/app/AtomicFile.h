@@ -38,4 +38,14 @@ inline constexpr std::uint64_t kMaxWholeFileBytes = std::uint64_t{1} << 30;
 [[nodiscard]] bool readWholeFile(const std::string& path, std::string* contents, std::string* err,
                                  std::uint64_t maxBytes = kMaxWholeFileBytes);
 
+// Opens a regular file for reading: the descriptor, or -1 with the system's reason in *err.
+// Refuses devices, pipes, directories and a file over maxBytes as readWholeFile does; *size is
+// the file's size at the open.
+[[nodiscard]] int openRegularFile(const std::string& path, std::uint64_t* size, std::string* err,
+                                  std::uint64_t maxBytes = kMaxWholeFileBytes);
+
+// Whether the file at path holds exactly contents, compared a block at a time so that the old
+// file is never read whole beside the new text.
+bool fileHolds(const std::string& path, std::string_view contents);
+
 }  // namespace krv

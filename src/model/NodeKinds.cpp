@@ -1,5 +1,9 @@
 #include "model/NodeKinds.h"
 
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
 #include <unistd.h>
 
 #include "app/StringCatalog.h"
@@ -21,7 +25,7 @@ OFileNode::~OFileNode() {
   // Links go first, while the node they hang under is still whole.
   if (extras_) extras_->links.clear();
   fileName_.clear();
-  hasFileError_ = false;
+  fileError_ = 0;
 }
 
 OFileNode::Extras& OFileNode::extras() {
@@ -34,14 +38,46 @@ const std::vector<std::unique_ptr<LinkNode>>& OFileNode::links() const {
   return extras_ ? extras_->links : kNone;
 }
 
+namespace {
+
+// The reasons given to documents, each kept once for the process: a few texts (the system's
+// error texts, a version number) stand for any number of documents. Entries stay, so that a
+// node's index never dangles; when the table is full, a further text is kept by its node.
+class ErrorTexts {
+ public:
+  static constexpr std::uint16_t kInExtras = 0xFFFF;
+  static ErrorTexts& instance() {
+    static ErrorTexts texts;
+    return texts;
+  }
+  std::uint16_t indexOf(const std::string& text) {
+    if (auto it = index_.find(text); it != index_.end()) return it->second;
+    if (texts_.size() + 1 >= kInExtras) return kInExtras;
+    const std::string& kept = texts_.emplace_back(text);
+    auto index = static_cast<std::uint16_t>(texts_.size());
+    index_.emplace(kept, index);
+    return index;
+  }
+  const std::string& text(std::uint16_t index) const { return texts_[index - 1]; }
+
+ private:
+  std::deque<std::string> texts_;
+  std::unordered_map<std::string_view, std::uint16_t> index_;
+};
+
+}  // namespace
+
 const std::string& OFileNode::fileError() const {
   static const std::string kNone;
-  return extras_ ? extras_->fileError : kNone;
+  if (fileError_ == 0) return kNone;
+  if (fileError_ == ErrorTexts::kInExtras) return extras_->fileError;
+  return ErrorTexts::instance().text(fileError_);
 }
 
 void OFileNode::setFileError(std::string error) {
-  hasFileError_ = !error.empty();
-  if (hasFileError_ || extras_) extras().fileError = std::move(error);
+  if (fileError_ == ErrorTexts::kInExtras) extras_->fileError.clear();
+  fileError_ = error.empty() ? 0 : ErrorTexts::instance().indexOf(error);
+  if (fileError_ == ErrorTexts::kInExtras) extras().fileError = std::move(error);
 }
 
 void OFileNode::setDocName(std::string v) {
@@ -129,7 +165,7 @@ void OFileNode::notifyDocument(int a, int b) {
 void OFileNode::writeFileStatus(KWOutputStream& out) const {
   if (fileName_.empty()) {
     out << formatMessage(1019, ": No connected file");
-  } else if (hasFileError_) {
+  } else if (fileError_ != 0) {
     out << " : " << fileError();
   } else if (noReferenceInParent_) {
     out << formatMessage(1020, ": No reference in parent diagram");

@@ -43,8 +43,8 @@ class OFileNode : public KRVNode {
   void setFileName(std::string path) { fileName_ = std::move(path); }
   const std::string& fileError() const;
   void setFileError(std::string error);
-  bool hasFileError() const { return hasFileError_; }
-  void clearFileError() { hasFileError_ = false; }
+  bool hasFileError() const { return fileError_ != 0; }
+  void clearFileError() { fileError_ = 0; }
   bool noReferenceInParent() const { return noReferenceInParent_; }
   void setNoReferenceInParent(bool v) { noReferenceInParent_ = v; }
   const std::string& docName() const { return docSameAsName_ ? name() : extras_->docName; }
@@ -97,14 +97,17 @@ class OFileNode : public KRVNode {
     std::vector<std::unique_ptr<LinkNode>> links;
     std::array<std::string, 2> pendingLinks;
     std::array<std::vector<std::string>, 2> unresolvedLinks;
-    std::string fileError;
-    std::string docName;  // only while it differs from the name
+    std::string fileError;  // only when the shared table of reasons is full
+    std::string docName;    // only while it differs from the name
   };
   Extras& extras();
 
   // The small fields first: they share the word the node's own last flag begins.
   std::int8_t fileState_ = 0;
-  bool hasFileError_ = false;
+  // The reason the file could not be used: 0 for none, else an entry of the shared table of
+  // reasons (its last index: the text is held in the extras). A system whose files are not made
+  // yet has one reason for thousands of documents, and a copy each would double their size.
+  std::uint16_t fileError_ = 0;
   bool hasPendingLinks_ = false;
   bool noReferenceInParent_ = false;
   bool docSameAsName_ = true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/AtomicFile.h"
 #include "app/MemoryPages.h"
@@ -43,29 +44,66 @@ constexpr std::string_view kOperatorText =
     "Compiler\") for more information on how to\nupdate your code to resolve incompatibility "
     "problems.\n";
 
-// Hands out the trimmed, non-empty lines of a text without copying them.
+// Hands out the trimmed, non-empty lines of a text without copying them, or of a file read a
+// block at a time, so that a batch run never holds the whole file text beside the nodes made
+// from it. A line handed out stays valid until the next call.
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
+  explicit LineReader(int fd) : fd_(fd), block_(kBlock) {}
   bool next(std::string_view* line) {
-    while (pos_ < text_.size()) {
-      const char* base = text_.data() + pos_;
-      size_t left = text_.size() - pos_;
-      const void* nl = std::memchr(base, '\n', left);
-      size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : left;
-      pos_ += len + (nl ? 1 : 0);
-      std::string_view l = trimView(std::string_view(base, len));
-      if (!l.empty()) {
-        *line = l;
-        return true;
+    for (;;) {
+      while (pos_ < text_.size()) {
+        const char* base = text_.data() + pos_;
+        size_t left = text_.size() - pos_;
+        const void* nl = std::memchr(base, '\n', left);
+        // A line cut by the end of the block is taken whole after the next block is read.
+        if (!nl && fd_ >= 0 && !ended_) break;
+        size_t len = nl ? static_cast<size_t>(static_cast<const char*>(nl) - base) : left;
+        pos_ += len + (nl ? 1 : 0);
+        std::string_view l = trimView(std::string_view(base, len));
+        if (!l.empty()) {
+          *line = l;
+          return true;
+        }
       }
+      if (fd_ < 0 || ended_) return false;
+      refill();
     }
-    return false;
   }
+  // The reason a file could not be read to its end (errno), or 0.
+  int readError() const { return readError_; }
 
  private:
+  static constexpr size_t kBlock = 256 * 1024;
+
+  // Keeps the unfinished line at the front and reads behind it; a line longer than the block
+  // makes the block grow.
+  void refill() {
+    size_t kept = text_.size() - pos_;
+    if (kept > 0 && pos_ > 0) std::memmove(block_.data(), block_.data() + pos_, kept);
+    if (kept == block_.size()) block_.resize(block_.size() * 2);
+    for (;;) {
+      ssize_t n = ::read(fd_, block_.data() + kept, block_.size() - kept);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ended_ = true;
+        if (n < 0) readError_ = errno;
+      } else {
+        kept += static_cast<size_t>(n);
+      }
+      break;
+    }
+    text_ = std::string_view(block_.data(), kept);
+    pos_ = 0;
+  }
+
   std::string_view text_;
   size_t pos_ = 0;
+  int fd_ = -1;
+  bool ended_ = false;
+  int readError_ = 0;
+  std::vector<char> block_;
 };
 
 struct ReadMode {
@@ -80,6 +118,8 @@ class Reader {
   Reader(KRVSystem& system, ReadMode mode, KWOutputStream& log)
       : system_(system), mode_(mode), log_(log), startedEmpty_(system.roots().empty()) {}
   SystemReadStatus run(std::string_view text, std::string* messages);
+  // Reads what lines hands out; size is the file's, to ready the memory for what it makes.
+  SystemReadStatus run(LineReader& lines, size_t size, std::string* messages);
   // Reads at most budget further lines; true once the text has ended or a fatal error stopped
   // the read.
   bool readLines(LineReader& lines, size_t budget);
@@ -175,14 +215,23 @@ bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported
 }
 
 SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
-  system_.setSizeHint(text.size());
-  if (mode_.isMain) prepareHeapFor(text.size() * kHeapPerFileByte);
   LineReader lines(text);
+  return run(lines, text.size(), messages);
+}
+
+SystemReadStatus Reader::run(LineReader& lines, size_t size, std::string* messages) {
+  system_.setSizeHint(size);
+  if (mode_.isMain) prepareHeapFor(size * kHeapPerFileByte);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
     return SystemReadStatus::kNoHeader;
   }
   (void)readLines(lines, SIZE_MAX);
+  // A file that could not be read to its end is not the system: what came of it is dropped.
+  if (lines.readError() != 0) {
+    *messages += system_.systemFileName() + ": " + std::strerror(lines.readError());
+    return SystemReadStatus::kNoHeader;
+  }
   return finishRead(reported);
 }
 
@@ -682,16 +731,52 @@ bool hasSystemFileHeader(std::string_view text, std::string* messages) {
   return false;
 }
 
+SystemFileStream::~SystemFileStream() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool SystemFileStream::open(const std::string& path, std::string* messages) {
+  std::string err;
+  fd_ = openRegularFile(path, &size_, &err);
+  if (fd_ < 0) *messages += err;
+  return fd_ >= 0;
+}
+
+bool SystemFileStream::hasHeader(std::string* messages) {
+  KRVSystem scratch;
+  Reader reader(scratch, ReadMode{false, false, false, false}, nullOutputStream());
+  LineReader lines(fd_);
+  std::string said;
+  bool reported = false;
+  bool found = reader.readHeader(lines, &said, &reported);
+  if (lines.readError() != 0) {
+    *messages += std::strerror(lines.readError());
+    return false;
+  }
+  if (!found) *messages += said;
+  // The read proper starts again from the top.
+  if (found && ::lseek(fd_, 0, SEEK_SET) != 0) {
+    *messages += std::strerror(errno);
+    return false;
+  }
+  return found;
+}
+
+SystemReadStatus readSystemFile(SystemFileStream& file, KRVSystem& system, bool isMainSystem,
+                                KWOutputStream& log, std::string* messages) {
+  ReadMode mode;
+  mode.isMain = isMainSystem;
+  Reader reader(system, mode, log);
+  LineReader lines(file.fd_);
+  return reader.run(lines, static_cast<size_t>(file.size_), messages);
+}
+
 SystemReadStatus loadSystemFile(const std::string& path, KRVSystem& system, bool isMainSystem,
                                 KWOutputStream& log, std::string* messages) {
-  std::string text;
-  std::string err;
-  if (!readWholeFile(path, &text, &err)) {
-    *messages += err;
-    return SystemReadStatus::kNoHeader;
-  }
+  SystemFileStream file;
+  if (!file.open(path, messages)) return SystemReadStatus::kNoHeader;
   system.setSystemFileName(makeAbsolute(path, currentDirectory()));
-  return readSystemFile(text, system, isMainSystem, log, messages);
+  return readSystemFile(file, system, isMainSystem, log, messages);
 }
 
 void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream& log) {

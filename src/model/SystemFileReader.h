@@ -13,6 +13,7 @@
 //   L 38 name path 0 S - ""  group reference: attaches a group file to the next node
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,6 +37,35 @@ enum class SystemReadStatus {
 // system's file name first. Log messages go to log; texts 2284, 2286, 2287 are appended to
 // *messages.
 [[nodiscard]] SystemReadStatus readSystemFile(std::string_view text, KRVSystem& system,
+                                              bool isMainSystem, KWOutputStream& log,
+                                              std::string* messages);
+
+// A system file read a block at a time, so that the file's text is never held whole beside the
+// nodes made from it.
+class SystemFileStream {
+ public:
+  SystemFileStream() = default;
+  ~SystemFileStream();
+  SystemFileStream(const SystemFileStream&) = delete;
+  SystemFileStream& operator=(const SystemFileStream&) = delete;
+
+  // Opens a regular file (as readWholeFile would read it); false with the reason appended to
+  // *messages.
+  [[nodiscard]] bool open(const std::string& path, std::string* messages);
+  // Whether the open file has the header (as hasSystemFileHeader); when not, the reason is
+  // appended to *messages. The read that follows starts from the top again.
+  [[nodiscard]] bool hasHeader(std::string* messages);
+
+ private:
+  friend SystemReadStatus readSystemFile(SystemFileStream&, KRVSystem&, bool, KWOutputStream&,
+                                         std::string*);
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// readSystemFile of an opened file. A file that cannot be read to its end gives kNoHeader with
+// the reason in *messages, whatever was read before.
+[[nodiscard]] SystemReadStatus readSystemFile(SystemFileStream& file, KRVSystem& system,
                                               bool isMainSystem, KWOutputStream& log,
                                               std::string* messages);
 

@@ -517,8 +517,7 @@ namespace {
 // Writes text to path unless the file holds exactly that already, so that saving an unchanged
 // system changes no file, not even a time stamp.
 bool writeIfChanged(const std::string& path, const std::string& text, std::string* err) {
-  std::string old, ignored;
-  if (readWholeFile(path, &old, &ignored) && old == text) return true;
+  if (fileHolds(path, text)) return true;
   return writeFileAtomically(path, text, err);
 }
 

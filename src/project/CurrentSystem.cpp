@@ -97,14 +97,31 @@ void CurrentSystem::replaced() {
 
 bool CurrentSystem::readForOpen(const std::string& full, bool interactive, std::string* text,
                                 std::string* err) {
-  log().print(substituteArgs(texts::kOpeningSystem, {full}));
-  // The status line follows the open step by step and ends with its outcome, so that it never
-  // shows a step that is over.
-  showStatus(substituteArgs(texts::kStatusOpening, {full}));
+  beginOpenRead(full);
   // The file is read and its header looked at before the open system is let go of: a mistyped
   // path or a file of another kind leaves the user's system as it was.
   std::string messages;
   if (readWholeFile(full, text, &messages) && hasSystemFileHeader(*text, &messages)) return true;
+  return openReadFailed(full, interactive, messages, err);
+}
+
+bool CurrentSystem::streamForOpen(const std::string& full, bool interactive, SystemFileStream* file,
+                                  std::string* err) {
+  beginOpenRead(full);
+  std::string messages;
+  if (file->open(full, &messages) && file->hasHeader(&messages)) return true;
+  return openReadFailed(full, interactive, messages, err);
+}
+
+void CurrentSystem::beginOpenRead(const std::string& full) {
+  log().print(substituteArgs(texts::kOpeningSystem, {full}));
+  // The status line follows the open step by step and ends with its outcome, so that it never
+  // shows a step that is over.
+  showStatus(substituteArgs(texts::kStatusOpening, {full}));
+}
+
+bool CurrentSystem::openReadFailed(const std::string& full, bool interactive,
+                                   const std::string& messages, std::string* err) {
   // Ended as a line: a reason left pending in the log would never reach it.
   log().print(messages.empty() || messages.back() == '\n' ? messages : messages + "\n");
   showStatus(substituteArgs(texts::kStatusOpenFailed, {full}));
@@ -166,12 +183,14 @@ void CurrentSystem::completeOpen(const std::string& full, bool interactive,
 bool CurrentSystem::openSystem(const std::string& path, bool interactive, std::string* err,
                                std::string* reports) {
   const std::string full = absolutePath(path);
-  std::string text, messages;
-  if (!readForOpen(full, interactive, &text, err)) return false;
+  std::string messages;
+  // Read a block at a time: the file's text is never held whole beside the nodes.
+  SystemFileStream file;
+  if (!streamForOpen(full, interactive, &file, err)) return false;
   startReading(full);
   // What the user's own settings give, before the file has its say.
   const H2SDLOptions importBefore = options_->h2sdl;
-  const SystemReadStatus status = readSystemFile(text, *system_, true, log(), &messages);
+  const SystemReadStatus status = readSystemFile(file, *system_, true, log(), &messages);
   if (!readEnded(status, messages, full, interactive, err, reports)) return false;
   (void)checkDocuments(*system_, log());  // page nodes are not stored, so no change to save
   replaced();

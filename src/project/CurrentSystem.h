@@ -194,6 +194,11 @@ class CurrentSystem {
   // The steps that the open at once and the open in steps share.
   [[nodiscard]] bool readForOpen(const std::string& full, bool interactive, std::string* text,
                                  std::string* err);
+  [[nodiscard]] bool streamForOpen(const std::string& full, bool interactive,
+                                   SystemFileStream* file, std::string* err);
+  void beginOpenRead(const std::string& full);
+  bool openReadFailed(const std::string& full, bool interactive, const std::string& messages,
+                      std::string* err);
   void startReading(const std::string& full);
   [[nodiscard]] bool readEnded(SystemReadStatus status, const std::string& messages,
                                const std::string& full, bool interactive, std::string* err,

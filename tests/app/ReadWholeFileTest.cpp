@@ -114,5 +114,31 @@ TEST(AtomicWrite, StaleTemporariesOfAnEarlierRunAreRemoved) {
     EXPECT_TRUE(std::filesystem::exists(dir.path + "/" + kept)) << kept;
 }
 
+// Whether a save can leave a file alone: only a file holding exactly the text, compared a block
+// at a time, and never something that is not a regular file.
+TEST(FileHolds, OnlyTheSameBytes) {
+  test::ScratchDir dir;
+  std::string big(200000, 'x');
+  big[150000] = 'y';
+  test::writeText(dir.file("big"), big);
+  test::writeText(dir.file("empty"), "");
+  std::filesystem::create_directory(dir.path + "/directory");
+  ASSERT_EQ(::mkfifo((dir.path + "/fifo").c_str(), 0600), 0);
+  std::string changed = big;
+  changed[150000] = 'x';
+  struct Case {
+    const char* name;
+    std::string text;
+    bool holds;
+  };
+  const Case cases[] = {
+      {"big", big, true},        {"big", changed, false},  {"big", big.substr(0, 65536), false},
+      {"big", big + "z", false}, {"empty", "", true},      {"empty", "z", false},
+      {"missing", "", false},    {"directory", "", false}, {"fifo", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(fileHolds(dir.file(c.name), c.text), c.holds) << c.name << " " << c.text.size();
+}
+
 }  // namespace
 }  // namespace krv

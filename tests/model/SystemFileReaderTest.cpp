@@ -3,6 +3,7 @@
 #include "model/ModelTestUtil.h"
 #include "model/SystemFileReader.h"
 #include "model/SystemFileWriter.h"
+#include "support/TestFiles.h"
 
 namespace krv {
 namespace {
@@ -34,6 +35,20 @@ ReadOutcome readText(const std::string& text, KRVSystem& system) {
   ReadOutcome r;
   system.setSystemFileName("/base/sys.krv");
   r.status = readSystemFile(text, system, true, log, &r.messages);
+  r.ok = r.status == SystemReadStatus::kRead;
+  r.log = log.str();
+  r.shape = shape(system);
+  return r;
+}
+
+// The same text read from a file, a block at a time, as batch runs read it.
+ReadOutcome readFile(const std::string& text, KRVSystem& system) {
+  test::ScratchDir dir;
+  const std::string path = dir.file("sys.krv");
+  test::writeText(path, text);
+  KWStringOutputStream log;
+  ReadOutcome r;
+  r.status = loadSystemFile(path, system, true, log, &r.messages);
   r.ok = r.status == SystemReadStatus::kRead;
   r.log = log.str();
   r.shape = shape(system);
@@ -108,16 +123,48 @@ TEST(SystemFileReader, EdgeCases) {
        "0:Diagram Structure,1:S,2:B,0:Associated Documents,1:M"},
   };
   for (const Case& c : cases) {
-    KRVSystem system;
-    ReadOutcome r = readText(c.text, system);
-    EXPECT_EQ(r.ok, c.ok) << c.what;
-    EXPECT_EQ(r.status, c.status) << c.what;
-    if (c.status != SystemReadStatus::kVersionReport || !c.messages.empty()) {
-      EXPECT_EQ(r.messages, c.messages) << c.what;
+    for (auto read : {readText, readFile}) {
+      KRVSystem system;
+      ReadOutcome r = read(c.text, system);
+      EXPECT_EQ(r.ok, c.ok) << c.what;
+      EXPECT_EQ(r.status, c.status) << c.what;
+      if (c.status != SystemReadStatus::kVersionReport || !c.messages.empty()) {
+        EXPECT_EQ(r.messages, c.messages) << c.what;
+      }
+      EXPECT_EQ(r.log, c.log) << c.what;
+      EXPECT_EQ(r.shape, c.shape) << c.what;
     }
-    EXPECT_EQ(r.log, c.log) << c.what;
-    EXPECT_EQ(r.shape, c.shape) << c.what;
   }
+}
+
+// A file read a block at a time: lines cut by the end of a block, a line longer than a block,
+// blank lines and carriage returns at the cuts, no newline at the very end.
+TEST(SystemFileReader, FileReadInBlocksGivesWhatTheTextGives) {
+  std::string text = "KRV-SYSTEM-6.3\r\n" + std::string(kSections) + "[DIAGRAMS]\n";
+  int n = 0;
+  auto add = [&](int level, const std::string& name) {
+    text +=
+        std::to_string(level) + " 16 " + name + " m" + std::to_string(n++) + ".msc 0 0 - ''\r\n";
+  };
+  add(0, "Root");
+  while (text.size() < 700 * 1024) {
+    add(1, "Chart" + std::to_string(n));
+    add(2, "Part" + std::to_string(n));
+    if (n % 997 == 0) text += "\n\n   \n";
+  }
+  add(1, std::string(600 * 1024, 'L'));
+  add(1, "Last");
+  text.pop_back();
+  text.pop_back();
+  KRVSystem fromText, fromFile;
+  ReadOutcome a = readText(text, fromText);
+  ReadOutcome b = readFile(text, fromFile);
+  ASSERT_TRUE(a.ok) << a.messages << a.log;
+  EXPECT_EQ(b.status, a.status) << b.messages;
+  EXPECT_EQ(b.log, a.log);
+  EXPECT_EQ(b.shape.size(), a.shape.size());
+  EXPECT_TRUE(b.shape == a.shape);
+  EXPECT_TRUE(b.shape.ends_with(",1:Last"));
 }
 
 TEST(SystemFileReader, OldVersionsGetTheOperatorReportOnce) {

@@ -106,6 +106,33 @@ TEST(KRVNode, LabelsWithTheirSwitches) {
   proc->setOpenDocument(nullptr);
 }
 
+// The reasons are shared between documents; each node must still read back its own, also past
+// the point where the shared table is full and further texts are kept by the node.
+TEST(OFileNode, FileErrorsStayWithTheirNodes) {
+  std::vector<std::unique_ptr<KRVNode>> nodes;
+  std::vector<std::string> given;
+  for (int i = 0; i < 70000; ++i) {
+    nodes.push_back(NodeFactory::forType(kTypeMSC));
+    given.push_back(i % 3 == 0 ? "No such file or directory" : "reason " + std::to_string(i));
+    asFileNode(nodes.back().get())->setFileError(given.back());
+  }
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    auto* f = asFileNode(nodes[i].get());
+    ASSERT_TRUE(f->hasFileError()) << i;
+    ASSERT_EQ(f->fileError(), given[i]) << i;
+  }
+  // A node past the full table changes its reason, and a cleared one has none.
+  auto* last = asFileNode(nodes.back().get());
+  last->setFileError("reason 5");
+  EXPECT_EQ(last->fileError(), "reason 5");
+  last->setFileError("a reason of its own");
+  EXPECT_EQ(last->fileError(), "a reason of its own");
+  last->setFileError({});
+  EXPECT_FALSE(last->hasFileError());
+  EXPECT_EQ(last->fileError(), "");
+  EXPECT_EQ(asFileNode(nodes[1].get())->fileError(), "reason 1");
+}
+
 TEST(OFileNode, DocumentIdentity) {
   struct Case {
     int type;
