@@ -20,7 +20,13 @@ int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutput
   }
   system.walk([&out](KRVNode& node) {
     auto* file = asFileNode(&node);
-    if (file && !file->fileName().empty()) out.writeLine(fileNameForDisplay(node, true));
+    if (!file || file->fileName().empty()) return true;
+    // Only a "$" reference needs a new string; any other name is written as it stands.
+    const std::string& name = file->fileName();
+    if (name[0] == '$')
+      out.writeLine(fileNameForDisplay(node, true));
+    else
+      out.writeLine(name);
     return true;
   });
   if (processEnds) system.leaveNodesToExit();
