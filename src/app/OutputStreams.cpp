@@ -42,9 +42,11 @@ ConsoleOutputStream::~ConsoleOutputStream() { std::fflush(stdout); }
 // A reader that went away (a pipe to head) ends the process by SIGPIPE as it ends any filter;
 // where SIGPIPE is ignored the writes fail with EPIPE, and the rest is dropped without a word.
 void ConsoleOutputStream::writeLine(std::string_view line) {
-  if (std::ferror(stdout)) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
+  // The process has one thread; a listing of a big system is a hundred thousand lines, and
+  // the stream's lock for each would cost more than copying the line.
+  if (ferror_unlocked(stdout)) return;
+  fwrite_unlocked(line.data(), 1, line.size(), stdout);
+  fputc_unlocked('\n', stdout);
   if (terminal_) std::fflush(stdout);
 }
 
