@@ -50,12 +50,20 @@ std::vector<std::string> pngsIn(const std::string& dir) {
   return names;
 }
 
+// A build without X and Motif links the image drawing into the program and has no module.
+#ifdef KRV_WINDOW_MODULE
+#define SKIP_WITHOUT_MODULE()
+#else
+#define SKIP_WITHOUT_MODULE() GTEST_SKIP() << "built without X and Motif: no window module"
+#endif
+
 // The libraries a batch run must not load, with those they bring.
 const char* const kWindowLibraries[] = {"libXm.so",  "libXt.so",       "libX11.so",
                                         "libxcb.so", "libcairo.so",    "libpixman",
                                         "libXft.so", "libfontconfig.", "libfreetype."};
 
 TEST(WindowModule, TheProgramDoesNotLinkTheWindowLibrariesTheModuleDoes) {
+  SKIP_WITHOUT_MODULE();
   Outcome program = sh("ldd " + test::program("trellisor"));
   ASSERT_EQ(program.code, 0) << program.out;
   for (const char* library : kWindowLibraries)
@@ -102,6 +110,7 @@ TEST(WindowModule, TheModuleTakesTheProgramsSingletonsAndDefinesNone) {
 // LD_DEBUG=libs names every library the loader maps: a batch run maps no window library and
 // not the module; an HTML export maps the module for its pictures and draws them.
 TEST(WindowModule, BatchRunsLoadTheModuleOnlyToDrawPictures) {
+  SKIP_WITHOUT_MODULE();
   struct Case {
     const char* args;
     bool loadsModule;
@@ -129,6 +138,7 @@ TEST(WindowModule, BatchRunsLoadTheModuleOnlyToDrawPictures) {
 // finds it, a copy of the program alone does not, and then the runs that need it fail with the
 // file and the loader's reason while the others go on.
 TEST(WindowModule, AProgramWithoutItsModuleSaysWhyAndFails) {
+  SKIP_WITHOUT_MODULE();
   ScratchDir dir;
   copyDemo(dir);
   fs::create_directories(dir.file("copy/bin"));
