@@ -1,8 +1,9 @@
-# Writes the linker options that make trellisor hold every C++ symbol a module loaded at run
-# time takes from it: -DNM=nm -DMODULE=the module -DOUT=the options file (one --undefined= a
-# line, read with -Wl,@file). The module is linked without the program's static libraries, so
-# the objects it needs must be in the executable even where the executable itself does not
-# call them; symbols nothing defines are dropped by the linker.
+# Writes the linker script that makes trellisor hold every C++ symbol a module loaded at run
+# time takes from it: -DNM=nm -DMODULE=the module -DOUT=the script. The module is linked
+# without the program's static libraries, so the objects it needs must be in the executable
+# even where the executable itself does not call them. The script goes to the link as an input
+# file, one EXTERN (as -u) a line; a response file would be read by the clang driver as its own
+# options. Symbols that nothing defines are dropped by the linker.
 execute_process(COMMAND ${NM} -D --undefined-only --format=just-symbols ${MODULE}
                 OUTPUT_VARIABLE _syms RESULT_VARIABLE _rc)
 if(NOT _rc EQUAL 0)
@@ -13,7 +14,7 @@ set(_out "")
 foreach(_s IN LISTS _syms)
   string(REGEX REPLACE "@.*$" "" _s "${_s}")
   if(_s MATCHES "^_Z")
-    string(APPEND _out "--undefined=${_s}\n")
+    string(APPEND _out "EXTERN(${_s})\n")
   endif()
 endforeach()
 file(WRITE ${OUT} "${_out}")
