@@ -13,6 +13,7 @@
 #include "RatioReporter.h"
 #include "print/PrintDriver.h"
 #include "print/WebDrawable.h"
+#include "print/cairo/CairoImageDrawable.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void BM_DrawAndEncodeFloor(benchmark::State& state) {
   area.width = paper.printableWidth();
   area.height = paper.printableHeight();
   for (auto _ : state) {
-    krv::WebImageDrawable image;
+    krv::CairoImageDrawable image;
     std::string err;
     (void)image.beginDocument(krv::DocumentInfo{"floor", paper}, &err);
     for (int p = 0; p < kItems * kPagesPerItem; ++p) {
@@ -139,5 +140,7 @@ BENCHMARK(BM_DrawAndEncodeFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExportHTML)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  // The cairo drawing is linked in here; trellisor loads it with its window module.
+  krv::installCairoImages();
   return krv::bench::runWithRatios(argc, argv, {{"BM_ExportHTML", "BM_DrawAndEncodeFloor", 2.0}});
 }

@@ -37,10 +37,9 @@
 #include "project/requests/SystemRequests.h"
 
 #ifdef KRV_HAVE_UI
-#include "ui/CompareWindow.h"
-#include "ui/MainWindowOpener.h"
-#include "ui/PrintDialog.h"
-#include "ui/XtBackend.h"
+#include "WindowModuleLoader.h"
+#else
+#include "print/cairo/CairoImageDrawable.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -170,21 +169,20 @@ int main(int argc, char** argv) {
   krv::installMainCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
                            [&app] { app.quitRequest(1); });
   krv::installEditCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance());
-  krv::PrintDialogHost* printHost = nullptr;
-#ifdef KRV_HAVE_UI
-  printHost = &krv::motifPrintHost();
-#endif
+  // The window module puts the print dialog in when it is loaded.
   krv::installPrintCommands(krv::CommandRegistry::instance(), krv::CurrentSystem::instance(),
-                            printHost);
+                            nullptr);
   app.addStopHook([](krv::Application& a) {
     std::string err;
     if (!krv::CurrentSystem::instance().saveFileHistory(&err))
       a.appLog().print("Could not write the file history: " + err + "\n");
   });
 #ifdef KRV_HAVE_UI
-  app.setGraphicsBackend(krv::makeXtBackend());
-  krv::installMainWindow(app);
-  krv::installCompareBatch(app, krv::compareWindowOpener());
+  // The windows, the compare window, the print dialog and the drawing of page images come from
+  // a module loaded only by the runs that use them.
+  krv::installWindowModuleLoader(app);
+#else
+  krv::installCairoImages();  // no window module without X: the image drawing is linked in
 #endif
   int status = krv::KWApp::Start(argc, argv);
   return app.exitCode(status);

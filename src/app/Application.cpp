@@ -192,6 +192,12 @@ int Application::start(int, char**) {
     return headless_(*this, cmd_) ? 1 : 0;
   if (viroDezaduId() > 0) return 1;
 
+  if (!graphicsLoadError().empty()) {
+    // The reason was logged at the start; a user who sees only this line still learns it.
+    std::fprintf(stderr, "%s: the main window cannot be opened: %s\n", toolDisplayName().c_str(),
+                 graphicsLoadError().c_str());
+    return 0;
+  }
   std::fprintf(stderr, "%s: %s\n", toolDisplayName().c_str(),
                noGraphicsRequested() ? "nothing to do without windows: give a batch command"
                                      : "no display: the main window cannot be opened "

@@ -16,6 +16,10 @@ bool GraphicsApplication::initialize(int argc, char** argv) {
     }
     kept.push_back(argv[i]);
   }
+  if (!noGraphics_ && !backend_ && loadGraphics_ && !loadGraphics_(*this, &graphicsLoadError_)) {
+    if (graphicsLoadError_.empty()) graphicsLoadError_ = "the window code could not be loaded";
+    appLog().print(graphicsLoadError_ + "\n");
+  }
   if (!noGraphics_ && backend_) {
     int n = static_cast<int>(kept.size());
     kept.push_back(nullptr);

@@ -32,6 +32,12 @@ class GraphicsApplication : public KWGraphicApp {
   void setGraphicsBackend(std::unique_ptr<GraphicsBackend> backend) {
     backend_ = std::move(backend);
   }
+  // Loads the window code when a run is to have windows and no backend is set yet: it sets the
+  // backend and plugs in the windows. False with the reason when the code cannot be loaded; the
+  // run then goes on without windows and the reason is kept (graphicsLoadError).
+  using GraphicsLoader = std::function<bool(GraphicsApplication& app, std::string* err)>;
+  void setGraphicsLoader(GraphicsLoader loader) { loadGraphics_ = std::move(loader); }
+  const std::string& graphicsLoadError() const { return graphicsLoadError_; }
   bool initialize(int argc, char** argv) override;
   void afterLoop() override;
   virtual void AppHandleHelp();
@@ -51,6 +57,8 @@ class GraphicsApplication : public KWGraphicApp {
 
  private:
   std::unique_ptr<GraphicsBackend> backend_;
+  GraphicsLoader loadGraphics_;
+  std::string graphicsLoadError_;
   MenuMessageHandler menuMessages_;
   bool graphics_ = false;
   bool noGraphics_ = false;

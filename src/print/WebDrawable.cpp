@@ -31,7 +31,8 @@ bool WebDrawable::beginDocument(const DocumentInfo& info, std::string* err) {
   // The contents file's name is taken first, so no page file gets it.
   used_ = {"index"};
   encoding_ = 0;
-  return image_.beginDocument(info, err);
+  if (!image_) image_ = WebImageDrawable::make(err);
+  return image_ && image_->beginDocument(info, err);
 }
 
 void WebDrawable::describeItem(const PrintItemInfo& info) {
@@ -66,17 +67,17 @@ void WebDrawable::beginPage(const PageLabel& label) {
   p.stem = uniqueStem(exportFileStem(item.name), used_);
   item.pages.push_back(pages_.size());
   pages_.push_back(std::move(p));
-  image_.beginPage(label);
+  if (image_) image_->beginPage(label);
 }
 
 void WebDrawable::endPage() {
   if (!inPage_) return;
   inPage_ = false;
   Page& p = pages_.back();
-  if (p.isText) return;
+  if (p.isText || !image_) return;
   std::string path = directory_ + "/" + p.stem + ".png", err;
   auto start = std::chrono::steady_clock::now();
-  bool ok = image_.writePng(path, &err);
+  bool ok = image_->writePng(path, &err);
   encoding_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (ok)
     written_.push_back(path);
@@ -166,45 +167,47 @@ bool WebDrawable::endDocument(std::string*) {
 }
 
 void WebDrawable::pageFrame(bool frame) {
-  if (drawing()) image_.pageFrame(frame);
+  if (drawing()) image_->pageFrame(frame);
 }
 void WebDrawable::beginArea(int x, int y) {
-  if (drawing()) image_.beginArea(x, y);
+  if (drawing()) image_->beginArea(x, y);
 }
 void WebDrawable::endArea() {
-  if (drawing()) image_.endArea();
+  if (drawing()) image_->endArea();
 }
 void WebDrawable::line(int x1, int y1, int x2, int y2) {
-  if (drawing()) image_.line(x1, y1, x2, y2);
+  if (drawing()) image_->line(x1, y1, x2, y2);
 }
 void WebDrawable::arc(int cx, int cy, int rx, int ry, int a1, int a2, FillMode mode, Rgb brush) {
-  if (drawing()) image_.arc(cx, cy, rx, ry, a1, a2, mode, brush);
+  if (drawing()) image_->arc(cx, cy, rx, ry, a1, a2, mode, brush);
 }
 void WebDrawable::rectangle(const PrintRect& r, FillMode mode, Rgb brush) {
-  if (drawing()) image_.rectangle(r, mode, brush);
+  if (drawing()) image_->rectangle(r, mode, brush);
 }
 void WebDrawable::polygon(std::span<const PrintPoint> points, FillMode mode, Rgb brush) {
-  if (drawing()) image_.polygon(points, mode, brush);
+  if (drawing()) image_->polygon(points, mode, brush);
 }
 void WebDrawable::text(int x, int y, std::string_view text, const PrintRect& box) {
-  if (drawing()) image_.text(x, y, text, box);
+  if (drawing()) image_->text(x, y, text, box);
 }
-void WebDrawable::setPen(const Pen& pen) { image_.setPen(pen); }
+void WebDrawable::setPen(const Pen& pen) {
+  if (image_) image_->setPen(pen);
+}
 void WebDrawable::setFont(const FontSpec& font) {
   font_ = font;
-  image_.setFont(font);
+  if (image_) image_->setFont(font);
 }
 void WebDrawable::shadedBox(const PrintRect& r, Shade shade) {
-  if (drawing()) image_.shadedBox(r, shade);
+  if (drawing()) image_->shadedBox(r, shade);
 }
 void WebDrawable::clipTo(const PrintRect& r) {
-  if (drawing()) image_.clipTo(r);
+  if (drawing()) image_->clipTo(r);
 }
 void WebDrawable::pageReference(std::string_view text, ReferenceDirection d, int x, int y) {
-  if (drawing()) image_.pageReference(text, d, x, y);
+  if (drawing()) image_->pageReference(text, d, x, y);
 }
 bool WebDrawable::includeEPS(const std::string& path, int x, int y, std::string* err) {
-  return !drawing() || image_.includeEPS(path, x, y, err);
+  return !drawing() || image_->includeEPS(path, x, y, err);
 }
 
 }  // namespace krv

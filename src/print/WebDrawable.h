@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "print/ExportSupport.h"
 #include "print/WebImageDrawable.h"
 
 namespace krv {
@@ -72,13 +73,14 @@ class WebDrawable final : public PrintDrawable {
     bool isText = false;
     std::vector<std::string> expanded;
   };
-  bool drawing() const { return inPage_ && !pageIsText_; }
+  bool drawing() const { return inPage_ && !pageIsText_ && image_; }
   void report(const std::string& message);
   std::string pageLabel(const Page& p) const;
 
   std::string directory_;
   Reporter report_;
-  WebImageDrawable image_;
+  // Made when the document begins: the drawing of images is loaded only for an export.
+  std::unique_ptr<WebImageDrawable> image_;
   std::vector<std::string> used_;
   std::vector<Item> items_;
   std::vector<Page> pages_;

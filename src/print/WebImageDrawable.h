@@ -1,72 +1,45 @@
-// Page images of the HTML export: WebImageDrawable draws one page with cairo into an image
-// in memory (antialiased, no display needed) at screen resolution; WebImage writes such an
-// image as a PNG file through libpng.
+// Page images of the HTML export: a WebImageDrawable draws one page into an image in memory at
+// screen resolution and writes it as a PNG file. The drawing needs cairo and its font stack,
+// which trellisor loads only when an export draws pictures: the drawing comes from a factory
+// that the code holding it installs (the window module, or a test binary linking it).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "print/ExportSupport.h"
 #include "print/PrintDrawable.h"
-
-typedef struct _cairo_surface cairo_surface_t;
-typedef struct _cairo cairo_t;
 
 namespace krv {
 
-class WebImageDrawable final : public PrintDrawable {
+class WebImageDrawable : public PrintDrawable {
  public:
   // Pixels per tenth of a millimetre: 96 dots per inch.
   static constexpr double kScale = 96.0 / 254.0;
 
-  WebImageDrawable();
-  ~WebImageDrawable() override;
-  WebImageDrawable(const WebImageDrawable&) = delete;
-  WebImageDrawable& operator=(const WebImageDrawable&) = delete;
-
-  // The paper the pages are drawn on; an image is the printable area of one page.
-  void setPaper(const PaperSetup& paper) { paper_ = paper; }
-  bool beginDocument(const DocumentInfo& info, std::string* err) override;
-  bool endDocument(std::string*) override { return true; }
-  // Starts a white image of the printable area's size.
-  void beginPage(const PageLabel& label) override;
-  void pageFrame(bool frame) override;
+  // A white image of the printable area's size begins with every page.
   void endPage() override {}
-  void beginArea(int x, int y) override;
-  void endArea() override;
-  void line(int x1, int y1, int x2, int y2) override;
-  void arc(int cx, int cy, int rx, int ry, int startAngle, int endAngle, FillMode mode,
-           Rgb brush) override;
-  void rectangle(const PrintRect& r, FillMode mode, Rgb brush) override;
-  void polygon(std::span<const PrintPoint> points, FillMode mode, Rgb brush) override;
-  void text(int x, int y, std::string_view text, const PrintRect& box) override;
-  void setPen(const Pen& pen) override { pen_ = pen; }
-  void setFont(const FontSpec& font) override { font_ = font; }
-  void shadedBox(const PrintRect& r, Shade shade) override;
-  void clipTo(const PrintRect& r) override;
-  void pageReference(std::string_view text, ReferenceDirection direction, int x, int y) override;
-  bool includeEPS(const std::string& path, int x, int y, std::string* err) override;
   const std::string& output() const override { return none_; }
 
-  int width() const { return width_; }
-  int height() const { return height_; }
+  virtual int width() const = 0;
+  virtual int height() const = 0;
   // Writes the page drawn last as a PNG file; false with the reason.
-  bool writePng(const std::string& path, std::string* err) const;
+  [[nodiscard]] virtual bool writePng(const std::string& path, std::string* err) const = 0;
+
+  // A drawing of page images, or null with *err when this process cannot draw them.
+  static std::unique_ptr<WebImageDrawable> make(std::string* err);
 
  private:
-  double dx(int x) const { return origin_.x(x) * kScale; }
-  double dy(int y) const { return origin_.yDown(y) * kScale; }
-  void stroke();
-  void paint(FillMode mode, Rgb brush);
-
-  cairo_surface_t* surface_ = nullptr;
-  cairo_t* cr_ = nullptr;
-  int width_ = 0, height_ = 0;
-  DrawOrigin origin_;
-  int areaDepth_ = 0;
-  Pen pen_;
   std::string none_;
 };
+
+using WebImageFactory = std::function<std::unique_ptr<WebImageDrawable>()>;
+// Installed by the code that draws the images.
+void setWebImageFactory(WebImageFactory factory);
+// Asked once, when an image is wanted and no factory is installed: loads the code that draws
+// them, which installs its factory. False with the reason when it cannot be loaded.
+using WebImageLoader = std::function<bool(std::string* err)>;
+void setWebImageLoader(WebImageLoader loader);
 
 // One PNG file of a page: RGB, 8 bits a channel.
 class WebImage {

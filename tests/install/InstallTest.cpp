@@ -130,6 +130,18 @@ TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
                      quote(root + "/usr/bin/trellisor") + " -nographics -files demo.krv");
   EXPECT_EQ(files.code, 0) << files.out;
   EXPECT_NE(files.out.find("controller.spr"), std::string::npos) << files.out;
+  // The windows and the drawing of page images come from a module under the library directory,
+  // found from where the program is unpacked: an HTML export draws its pages with it.
+  EXPECT_TRUE(std::regex_search(contents.out,
+                                std::regex(R"(\./usr/lib/(.+/)?trellisor/trellisor-x11\.so\n)")))
+      << contents.out;
+  std::string demo = root + "/usr/share/doc/trellisor/examples/demo";
+  fs::create_directories(dir.path + "/web");
+  Outcome web = sh("cd " + quote(demo) + " && env -u DISPLAY HOME=" + quote(dir.path) + " " +
+                   quote(root + "/usr/bin/trellisor") + " -nographics -export html " +
+                   quote(dir.path + "/web") + " demo.krv");
+  EXPECT_EQ(web.code, 0) << web.out;
+  EXPECT_TRUE(fs::exists(dir.path + "/web/Controller.png")) << web.out;
   Outcome page = render(root + "/usr/share/man/man1/trellisor.1.gz");
   EXPECT_EQ(page.code, 0) << page.out;
   EXPECT_NE(page.out.find("-nographics"), std::string::npos) << page.out;
