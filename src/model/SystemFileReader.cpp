@@ -720,15 +720,25 @@ size_t countDocumentLines(std::string_view text) {
   return count;
 }
 
-bool hasSystemFileHeader(std::string_view text, std::string* messages) {
+namespace {
+
+// Looks for the header in what lines hands out, reading into nothing; the reason (2284) goes to
+// *messages when there is none.
+bool findHeader(LineReader& lines, std::string* messages) {
   KRVSystem scratch;
   Reader reader(scratch, ReadMode{false, false, false, false}, nullOutputStream());
-  LineReader lines(text);
   std::string said;
   bool reported = false;
   if (reader.readHeader(lines, &said, &reported)) return true;
   if (messages) *messages += said;
   return false;
+}
+
+}  // namespace
+
+bool hasSystemFileHeader(std::string_view text, std::string* messages) {
+  LineReader lines(text);
+  return findHeader(lines, messages);
 }
 
 SystemFileStream::~SystemFileStream() {
@@ -743,17 +753,14 @@ bool SystemFileStream::open(const std::string& path, std::string* messages) {
 }
 
 bool SystemFileStream::hasHeader(std::string* messages) {
-  KRVSystem scratch;
-  Reader reader(scratch, ReadMode{false, false, false, false}, nullOutputStream());
   LineReader lines(fd_);
   std::string said;
-  bool reported = false;
-  bool found = reader.readHeader(lines, &said, &reported);
+  bool found = findHeader(lines, &said);
   if (lines.readError() != 0) {
     *messages += std::strerror(lines.readError());
     return false;
   }
-  if (!found) *messages += said;
+  *messages += said;
   // The read proper starts again from the top.
   if (found && ::lseek(fd_, 0, SEEK_SET) != 0) {
     *messages += std::strerror(errno);

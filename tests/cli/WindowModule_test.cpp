@@ -20,23 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::ScratchDir;
 
-struct Outcome {
-  int code = -1;
-  std::string out;  // standard output and standard error
-};
-
-Outcome sh(const std::string& command) {
-  Outcome r;
-  FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = ::pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
 void copyDemo(const ScratchDir& dir) {
   fs::copy(KRV_SOURCE_DIR "/examples/demo", dir.path, fs::copy_options::recursive);
   fs::create_directories(dir.file("web"));
@@ -64,13 +47,13 @@ const char* const kWindowLibraries[] = {"libXm.so",  "libXt.so",       "libX11.s
 
 TEST(WindowModule, TheProgramDoesNotLinkTheWindowLibrariesTheModuleDoes) {
   SKIP_WITHOUT_MODULE();
-  Outcome program = sh("ldd " + test::program("trellisor"));
+  test::ShellRun program = test::runShell("ldd " + test::program("trellisor"));
   ASSERT_EQ(program.code, 0) << program.out;
   for (const char* library : kWindowLibraries)
     EXPECT_EQ(program.out.find(library), std::string::npos) << "trellisor links " << library << "\n"
                                                             << program.out;
 #ifdef KRV_WINDOW_MODULE
-  Outcome module = sh("ldd " KRV_WINDOW_MODULE);
+  test::ShellRun module = test::runShell("ldd " KRV_WINDOW_MODULE);
   ASSERT_EQ(module.code, 0) << module.out;
   for (const char* library : {"libXm.so", "libXt.so", "libX11.so", "libcairo.so"})
     EXPECT_NE(module.out.find(library), std::string::npos) << library << "\n" << module.out;
@@ -82,8 +65,8 @@ TEST(WindowModule, TheProgramDoesNotLinkTheWindowLibrariesTheModuleDoes) {
 // command registry of their own, apart from the ones the broker's requests and the batch
 // commands work on. The module must take them from the program instead.
 TEST(WindowModule, TheModuleTakesTheProgramsSingletonsAndDefinesNone) {
-  Outcome defined = sh("nm -D -C --defined-only " KRV_WINDOW_MODULE);
-  Outcome undefined = sh("nm -D -C --undefined-only " KRV_WINDOW_MODULE);
+  test::ShellRun defined = test::runShell("nm -D -C --defined-only " KRV_WINDOW_MODULE);
+  test::ShellRun undefined = test::runShell("nm -D -C --undefined-only " KRV_WINDOW_MODULE);
   ASSERT_EQ(defined.code, 0) << defined.out;
   ASSERT_EQ(undefined.code, 0) << undefined.out;
   for (const char* singleton :
@@ -172,9 +155,9 @@ TEST(WindowModule, AProgramWithoutItsModuleSaysWhyAndFails) {
     std::string label = std::string(c.program) + " " + c.args;
     fs::remove_all(dir.file("web"));
     fs::create_directories(dir.file("web"));
-    Outcome r =
-        sh("cd " + quoteString(dir.path) + " && env -u DISPLAY HOME=" + quoteString(dir.path) +
-           " " + quoteString(dir.file(std::string(c.program) + "/bin/trellisor")) + " " + c.args);
+    test::ShellRun r = test::runShell(
+        "cd " + quoteString(dir.path) + " && env -u DISPLAY HOME=" + quoteString(dir.path) + " " +
+        quoteString(dir.file(std::string(c.program) + "/bin/trellisor")) + " " + c.args);
     EXPECT_EQ(r.code == 0, c.succeeds) << label << "\n" << r.out;
     for (const std::string& text : c.says)
       EXPECT_NE(r.out.find(text), std::string::npos) << label << ": no \"" << text << "\"\n"

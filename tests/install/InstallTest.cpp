@@ -19,35 +19,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int code = -1;
-  std::string out;
-};
-
 std::string quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return q + "'";
 }
 
-// Runs a shell command line; standard error goes with standard output.
-Outcome sh(const std::string& command) {
-  Outcome r;
-  FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = ::pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
-
 // The page as a reader sees it, in plain ASCII, without hyphenation or justification, so that
 // every word stands whole.
-Outcome render(const std::string& page) {
-  return sh("LC_ALL=C MANWIDTH=200 man --warnings -E ascii --nh --nj -l " + quote(page) +
-            " | col -b");
+test::ShellRun render(const std::string& page) {
+  return test::runShell("LC_ALL=C MANWIDTH=200 man --warnings -E ascii --nh --nj -l " +
+                        quote(page) + " | col -b");
 }
 
 // The options and command words a program's usage names: "-port", "--ascii", "send", "put-tree".
@@ -68,13 +50,13 @@ std::set<std::string> wordsOfUsage(const std::string& program, const std::string
 TEST(ManualPages, RenderAndNameEveryOptionTheProgramAccepts) {
   for (const char* name : {"trellisor", "virodezadu", "krvmsg", "krvstore"}) {
     std::string page = KRV_SOURCE_DIR "/man/" + std::string(name) + ".1";
-    Outcome shown = render(page);
+    test::ShellRun shown = render(page);
     ASSERT_EQ(shown.code, 0) << name << shown.out;
     EXPECT_EQ(shown.out.find("warning"), std::string::npos) << name << shown.out;
     for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "SEE ALSO"})
       EXPECT_NE(shown.out.find("\n" + std::string(section) + "\n"), std::string::npos)
           << name << " has no " << section;
-    Outcome usage = sh("env -u DISPLAY " + program(name) + " -h");
+    test::ShellRun usage = test::runShell("env -u DISPLAY " + program(name) + " -h");
     ASSERT_EQ(usage.code, 0) << usage.out;
     std::set<std::string> words = wordsOfUsage(name, usage.out);
     EXPECT_GT(words.size(), 2u) << usage.out;
@@ -89,18 +71,19 @@ TEST(ManualPages, RenderAndNameEveryOptionTheProgramAccepts) {
 
 // Builds the package from this build, looks into it, and runs the program it unpacks.
 TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
-  if (sh("command -v dpkg-deb && command -v cpack").code != 0) GTEST_SKIP() << "no dpkg-deb";
+  if (test::runShell("command -v dpkg-deb && command -v cpack").code != 0)
+    GTEST_SKIP() << "no dpkg-deb";
   ScratchDir dir;
-  Outcome made =
-      sh("cd " + quote(dir.path) +
-         " && cpack -G DEB --config " KRV_BINARY_DIR "/CPackConfig.cmake -B " + quote(dir.path));
+  test::ShellRun made = test::runShell(
+      "cd " + quote(dir.path) +
+      " && cpack -G DEB --config " KRV_BINARY_DIR "/CPackConfig.cmake -B " + quote(dir.path));
   ASSERT_EQ(made.code, 0) << made.out;
   std::string deb;
   for (const auto& entry : fs::directory_iterator(dir.path))
     if (entry.path().extension() == ".deb") deb = entry.path().string();
   ASSERT_FALSE(deb.empty()) << made.out;
 
-  Outcome contents = sh("dpkg-deb --contents " + quote(deb));
+  test::ShellRun contents = test::runShell("dpkg-deb --contents " + quote(deb));
   ASSERT_EQ(contents.code, 0) << contents.out;
   for (const char* file :
        {"./usr/bin/trellisor", "./usr/bin/virodezadu", "./usr/bin/krvmsg", "./usr/bin/krvstore",
@@ -113,7 +96,7 @@ TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
     EXPECT_NE(contents.out.find(std::string(file) + "\n"), std::string::npos)
         << file << " is not in the package\n"
         << contents.out;
-  Outcome depends = sh("dpkg-deb --field " + quote(deb) + " Package Depends");
+  test::ShellRun depends = test::runShell("dpkg-deb --field " + quote(deb) + " Package Depends");
   EXPECT_NE(depends.out.find("Package: trellisor\n"), std::string::npos) << depends.out;
   for (const char* library : {"libxm4", "libxt6", "libx11-6", "libpng16-16", "libexpat1"})
     EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
@@ -121,11 +104,13 @@ TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
   // Unpacked into a scratch root: the programs run, and the demo that came with it lists its
   // files; the installed page renders.
   std::string root = dir.path + "/root";
-  ASSERT_EQ(sh("dpkg-deb -x " + quote(deb) + " " + quote(root)).code, 0);
-  Outcome help = sh("env -u DISPLAY " + quote(root + "/usr/bin/trellisor") + " -h");
+  ASSERT_EQ(test::runShell("dpkg-deb -x " + quote(deb) + " " + quote(root)).code, 0);
+  test::ShellRun help =
+      test::runShell("env -u DISPLAY " + quote(root + "/usr/bin/trellisor") + " -h");
   EXPECT_EQ(help.code, 0) << help.out;
   EXPECT_TRUE(help.out.starts_with("usage: trellisor")) << help.out;
-  Outcome files = sh("cd " + quote(root + "/usr/share/doc/trellisor/examples/demo") +
+  test::ShellRun files =
+      test::runShell("cd " + quote(root + "/usr/share/doc/trellisor/examples/demo") +
                      " && env -u DISPLAY HOME=" + quote(dir.path) + " " +
                      quote(root + "/usr/bin/trellisor") + " -nographics -files demo.krv");
   EXPECT_EQ(files.code, 0) << files.out;
@@ -137,12 +122,13 @@ TEST(DebianPackage, HoldsTheProgramsAndRunsWhereUnpacked) {
       << contents.out;
   std::string demo = root + "/usr/share/doc/trellisor/examples/demo";
   fs::create_directories(dir.path + "/web");
-  Outcome web = sh("cd " + quote(demo) + " && env -u DISPLAY HOME=" + quote(dir.path) + " " +
-                   quote(root + "/usr/bin/trellisor") + " -nographics -export html " +
-                   quote(dir.path + "/web") + " demo.krv");
+  test::ShellRun web =
+      test::runShell("cd " + quote(demo) + " && env -u DISPLAY HOME=" + quote(dir.path) + " " +
+                     quote(root + "/usr/bin/trellisor") + " -nographics -export html " +
+                     quote(dir.path + "/web") + " demo.krv");
   EXPECT_EQ(web.code, 0) << web.out;
   EXPECT_TRUE(fs::exists(dir.path + "/web/Controller.png")) << web.out;
-  Outcome page = render(root + "/usr/share/man/man1/trellisor.1.gz");
+  test::ShellRun page = render(root + "/usr/share/man/man1/trellisor.1.gz");
   EXPECT_EQ(page.code, 0) << page.out;
   EXPECT_NE(page.out.find("-nographics"), std::string::npos) << page.out;
   std::string desktop = readText(root + "/usr/share/applications/trellisor.desktop");

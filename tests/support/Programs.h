@@ -48,6 +48,24 @@ inline ProgramRun runTrellisor(const std::string& dir, const std::string& args,
   return r;
 }
 
+struct ShellRun {
+  int code = -1;
+  std::string out;  // standard output and standard error
+};
+
+// Runs a shell command line; standard error goes with standard output.
+inline ShellRun runShell(const std::string& command) {
+  ShellRun r;
+  FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int st = ::pclose(p);
+  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
 // The standard output of a shell command line.
 inline std::string readCommand(const std::string& command) {
   std::string out;
