@@ -78,7 +78,8 @@ TEST(NewUser, TheLogTellsWhyAnOpenFailed) {
   gui.xdo("mousemove --window " + log + " " + kLogClose + " click 1");
   EXPECT_TRUE(gui.waitWindowGone("^Trellisor Log$"));
   ASSERT_TRUE(gui.postMenu(win, "114 15"));
-  gui.shot(win, "04-view-menu");
+  // The posted menu is a window of its own: a picture of the main window alone shows it black.
+  gui.stableShot("root", "04-view-menu");
   gui.xdo("mousemove --window " + win + " " + kViewLog + " click 1");
   EXPECT_FALSE(gui.waitWindow("^Trellisor Log$").empty());
 }
