@@ -50,18 +50,39 @@ void prepareHeapFor(std::size_t bytes) {
 #if KRV_OWN_HEAP
   // glibc serves a block from the heap's top only below its mapping threshold, which it takes
   // up to 32 MiB on 64-bit systems.
-  constexpr std::size_t kMostFromTop = (std::size_t(32) << 20) - kLargePage;
+  constexpr std::size_t kMostFromTop = (std::size_t(32) << 20) - 2 * kLargePage;
   bytes = std::min(bytes, kMostFromTop);
   if (bytes < kLargePage) return;
   constexpr int kDefaultMmapThreshold = 128 * 1024;
-  if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(bytes + kLargePage)) != 1) return;
+  // The block asked for below is a large page bigger than bytes; both thresholds leave room.
+  const auto threshold = static_cast<int>(bytes + 2 * kLargePage);
+  if (mallopt(M_MMAP_THRESHOLD, threshold) != 1) return;
   // Freed, the block goes back to the top, which stays the heap's instead of going back to the
   // kernel.
-  (void)mallopt(M_TRIM_THRESHOLD, static_cast<int>(bytes + kLargePage));
-  void* block = std::malloc(bytes);
+  (void)mallopt(M_TRIM_THRESHOLD, threshold);
+  void* block = std::malloc(bytes + kLargePage);
   if (block) {
-    (void)advisePages(block, bytes, MADV_HUGEPAGE);
+    // Large pages cover only the aligned part of the heap, and the heap starts wherever the
+    // program's data ends: what is filled below the first boundary faults a page at a time, up
+    // to 512 faults. The first time, a block that is never touched takes the heap up to the
+    // boundary, so that what comes next starts on a large page.
+    static bool aligned = false;
+    auto at = reinterpret_cast<std::uintptr_t>(block);
+    std::uintptr_t boundary = (at + kLargePage - 1) & ~(kLargePage - 1);
+    // Advised before anything is written there: a page touched first makes its whole large
+    // page fault a page at a time.
+    (void)advisePages(block, bytes + kLargePage, MADV_HUGEPAGE);
     std::free(block);
+    constexpr std::size_t kChunkHeader = 2 * sizeof(std::size_t);
+    if (!aligned && boundary - at > 4 * kChunkHeader) {
+      void* spacer = std::malloc(boundary - at - kChunkHeader);
+      // Served from the top, where the block was, it ends at the boundary; from anywhere else
+      // it is of no use and goes back.
+      if (spacer == block)
+        aligned = true;
+      else
+        std::free(spacer);
+    }
   }
   (void)mallopt(M_MMAP_THRESHOLD, kDefaultMmapThreshold);
 #else

@@ -1,5 +1,6 @@
 #include "model/SystemFileReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -50,7 +51,9 @@ constexpr std::string_view kOperatorText =
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
-  explicit LineReader(int fd) : fd_(fd), block_(kBlock) {}
+  // The block is taken at the first read, not here: a large system's read readies the heap
+  // for large pages first, and a block taken from it then costs no faults of its own.
+  LineReader(int fd, size_t fileSize) : fd_(fd), blockSize_(std::min(kBlock, fileSize + 1)) {}
   bool next(std::string_view* line) {
     for (;;) {
       while (pos_ < text_.size()) {
@@ -81,10 +84,18 @@ class LineReader {
   // makes the block grow.
   void refill() {
     size_t kept = text_.size() - pos_;
-    if (kept > 0 && pos_ > 0) std::memmove(block_.data(), block_.data() + pos_, kept);
-    if (kept == block_.size()) block_.resize(block_.size() * 2);
+    if (!block_) {
+      block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+    } else if (kept == blockSize_) {
+      auto wider = std::make_unique_for_overwrite<char[]>(blockSize_ * 2);
+      std::memcpy(wider.get(), block_.get(), kept);
+      block_ = std::move(wider);
+      blockSize_ *= 2;
+    } else if (kept > 0 && pos_ > 0) {
+      std::memmove(block_.get(), block_.get() + pos_, kept);
+    }
     for (;;) {
-      ssize_t n = ::read(fd_, block_.data() + kept, block_.size() - kept);
+      ssize_t n = ::read(fd_, block_.get() + kept, blockSize_ - kept);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ended_ = true;
@@ -94,7 +105,7 @@ class LineReader {
       }
       break;
     }
-    text_ = std::string_view(block_.data(), kept);
+    text_ = std::string_view(block_.get(), kept);
     pos_ = 0;
   }
 
@@ -103,7 +114,8 @@ class LineReader {
   int fd_ = -1;
   bool ended_ = false;
   int readError_ = 0;
-  std::vector<char> block_;
+  size_t blockSize_ = 0;
+  std::unique_ptr<char[]> block_;
 };
 
 struct ReadMode {
@@ -753,7 +765,7 @@ bool SystemFileStream::open(const std::string& path, std::string* messages) {
 }
 
 bool SystemFileStream::hasHeader(std::string* messages) {
-  LineReader lines(fd_);
+  LineReader lines(fd_, static_cast<size_t>(size_));
   std::string said;
   bool found = findHeader(lines, &said);
   if (lines.readError() != 0) {
@@ -774,7 +786,7 @@ SystemReadStatus readSystemFile(SystemFileStream& file, KRVSystem& system, bool 
   ReadMode mode;
   mode.isMain = isMainSystem;
   Reader reader(system, mode, log);
-  LineReader lines(file.fd_);
+  LineReader lines(file.fd_, static_cast<size_t>(file.size_));
   return reader.run(lines, static_cast<size_t>(file.size_), messages);
 }
 
