@@ -111,8 +111,11 @@ std::string Preferences::levelFile(int level) {
 }
 
 Preferences& Preferences::load() {
-  std::setlocale(LC_ALL, "");
-  std::setlocale(LC_NUMERIC, "C");
+  // Only the categories Trellisor uses follow the user's settings: characters (the windows'
+  // text input), messages, dates in printed headers, and sorting. Numbers stay "C", so that
+  // option files read and write the same everywhere. Taking all the categories would load a
+  // dozen locale files at every start, batch runs included, for nothing.
+  for (int category : {LC_CTYPE, LC_MESSAGES, LC_TIME, LC_COLLATE}) std::setlocale(category, "");
   if (!registry()) registry().reset(new Preferences());
   Preferences& p = *registry();
   p.resetToDefaults();
