@@ -18,7 +18,7 @@ int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutput
     if (!messages.empty()) err.print(messages + "\n", kLogError);
     return 0;
   }
-  system.walk([&out](KRVNode& node) {
+  system.walkInline([&out](KRVNode& node) {
     auto* file = asFileNode(&node);
     if (!file || file->fileName().empty()) return true;
     // Only a "$" reference needs a new string; any other name is written as it stands.

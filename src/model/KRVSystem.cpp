@@ -109,10 +109,7 @@ std::unique_ptr<KRVNode> KRVSystem::removeRoot(KRVNode& root) {
   return nullptr;
 }
 
-void KRVSystem::walk(const std::function<bool(KRVNode&)>& visit) const {
-  for (const auto& root : roots_)
-    root->KWTreeNode::walk([&visit](KWTreeNode& n) { return visit(static_cast<KRVNode&>(n)); });
-}
+void KRVSystem::walk(const std::function<bool(KRVNode&)>& visit) const { walkInline(visit); }
 
 void KRVSystem::registerSection(const std::string& name, std::shared_ptr<SectionHandler> handler) {
   handlers_[name] = std::move(handler);

@@ -60,6 +60,11 @@ class KRVSystem {
 
   // Every node of every root in preorder, roots in list order. Return false to skip children.
   void walk(const std::function<bool(KRVNode&)>& visit) const;
+  template <typename Visit>
+  void walkInline(Visit&& visit) const {
+    for (const auto& root : roots_)
+      root->walkInline([&visit](KWTreeNode& n) { return visit(static_cast<KRVNode&>(n)); });
+  }
 
   KRVNode* selectedNode() const { return selected_; }
   void setSelectedNode(KRVNode* node) { selected_ = node; }

@@ -50,6 +50,10 @@ class KWTreeNode {
   // Preorder walk of this subtree (parents before children, list order), without recursion.
   // The visitor returns false to skip the node's children.
   void walk(const std::function<bool(KWTreeNode&)>& visit);
+  // The same walk with the visitor inlined: for walks over every node of a large system, where
+  // a call through std::function per node shows.
+  template <typename Visit>
+  void walkInline(Visit&& visit);
 
  protected:
   // Called after node was linked in under this node's parent or this node.
@@ -108,5 +112,25 @@ class KWDisplayTreeNode : public KWTreeNode {
   bool expanded_ = false;
   bool viewHidden_ = false;
 };
+
+template <typename Visit>
+void KWTreeNode::walkInline(Visit&& visit) {
+  if (!visit(*this)) return;
+  struct Frame {
+    const std::vector<std::unique_ptr<KWTreeNode>>* list;
+    size_t next;
+  };
+  std::vector<Frame> stack;
+  stack.push_back({&children_, 0});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next == top.list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    KWTreeNode* node = (*top.list)[top.next++].get();
+    if (visit(*node) && !node->children_.empty()) stack.push_back({&node->children_, 0});
+  }
+}
 
 }  // namespace krv

@@ -219,6 +219,30 @@ TEST(KWTreeNode, InsertPositions) {
   EXPECT_TRUE(e) << "a refused node stays with the caller";
 }
 
+// Both walks give the preorder, and a visitor's false prunes that node's subtree only.
+TEST(KWTreeNode, WalksGoInPreorderAndPrune) {
+  KRVSystem system;
+  KRVNode* r1 = system.addRoot(named(1, "R"));
+  KRVNode* a = addChild(*r1, named(2, "A"));
+  addChild(*addChild(*a, named(2, "B")), named(2, "C"));
+  KRVNode* d = addChild(*r1, named(2, "D"));
+  addChild(*d, named(2, "E"));
+  addChild(*r1, named(2, "F"));
+  system.addRoot(named(1, "S"));
+  for (bool inlined : {false, true}) {
+    std::string order;
+    auto visit = [&order](KRVNode& n) {
+      order += n.name();
+      return n.name() != "D";
+    };
+    if (inlined)
+      system.walkInline(visit);
+    else
+      system.walk(visit);
+    EXPECT_EQ(order, "RABCDFS") << (inlined ? "walkInline" : "walk");
+  }
+}
+
 TEST(NodeOperations, InsertAtLevelClimbsOrFails) {
   auto root = named(1, "R");
   auto* a = addChild(*root, named(2, "A"));
