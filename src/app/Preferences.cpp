@@ -5,9 +5,9 @@
 #include <charconv>
 #include <clocale>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
+
+#include "app/AtomicFile.h"
 
 namespace krv {
 namespace {
@@ -53,13 +53,11 @@ std::string programDirectory() {
   return q.empty() ? std::string() : q + "/bin";
 }
 
+// A missing file is the usual case. Read with the system calls: a stream costs a locale and a
+// buffer at every start, and would wait on a FIFO put where the file is looked for.
 bool readFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  *text = buf.str();
-  return true;
+  std::string err;
+  return readWholeFile(path, text, &err);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "support/TestFiles.h"
@@ -91,6 +93,15 @@ TEST_F(PreferencesTest, LevelsOverrideAndKrvprefHidesHome) {
   Preferences::load();  // a reload starts from the defaults and re-reads the files
   EXPECT_TRUE(preferenceBool("KRV*Sound", false));
   EXPECT_EQ(p.find("KRV*Sound")->level, 2);
+}
+
+// A FIFO where the settings file is looked for is passed over like a missing file: reading it
+// would wait for a writer that never comes, and the program would not start.
+TEST_F(PreferencesTest, AFifoInPlaceOfTheFileIsPassedOver) {
+  ASSERT_EQ(::mkfifo((root_ / "home" / ".krvpref").c_str(), 0600), 0);
+  test::EnvVar home("HOME", (root_ / "home").string());
+  Preferences& p = Preferences::load();
+  EXPECT_EQ(p.find("Trellisor*ErrorLimit")->level, 0);
 }
 
 TEST_F(PreferencesTest, IntegerLimits) {
