@@ -6,6 +6,7 @@
 
 #include <X11/Intrinsic.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,7 +121,7 @@ class MainWindow final : public UserInterface {
   void buildCancelButton();
   void answerPings();
   static void pingCallback(Widget w, XtPointer data, XtPointer call);
-  bool openSlice();
+  bool openSlice(std::chrono::milliseconds budget);
   void endOpening();
   static void cancelCallback(Widget, XtPointer data, XtPointer);
   static void escapeHandler(Widget, XtPointer data, XEvent* event, Boolean*);

@@ -16,6 +16,9 @@ namespace {
 // A slice ends after this much work, so that with the drawing after it the window answers
 // within a fraction of the longest pause a person notices.
 constexpr auto kSlice = std::chrono::milliseconds(15);
+// The first slice runs before the window has drawn anything: a screenful of rows takes far less
+// than a slice, and every millisecond more is one more before the user sees the system.
+constexpr auto kFirstSlice = std::chrono::milliseconds(3);
 constexpr const char* kBusyReason = "Opening system";
 
 }  // namespace
@@ -82,13 +85,13 @@ void MainWindow::openInSteps(const std::string& path) {
   refresh();  // the title names the system from the start
   tree_->setOpening(true, false);
   // A small system is open after the first slice, before the next event is served.
-  if (openSlice()) return;
-  openTask_ = loop_->addIdle([this] { return openSlice(); });
+  if (openSlice(kFirstSlice)) return;
+  openTask_ = loop_->addIdle([this] { return openSlice(kSlice); });
 }
 
-bool MainWindow::openSlice() {
+bool MainWindow::openSlice(std::chrono::milliseconds budget) {
   tree_->beginUpdate();
-  const bool over = opening_->step(StepwiseOpen::Clock::now() + kSlice);
+  const bool over = opening_->step(StepwiseOpen::Clock::now() + budget);
   tree_->setOpening(!over && opening_->phase() == StepwiseOpen::Phase::kReading,
                     !over && opening_->phase() == StepwiseOpen::Phase::kChecking);
   tree_->endUpdate();
