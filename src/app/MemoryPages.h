@@ -18,8 +18,10 @@ void releasePoolMemory(void* p, std::size_t size);
 
 // Readies the heap for about bytes of small blocks to come (a large system's names, paths and
 // lists): the heap grows by that much at once and the part is marked for large pages, so that
-// filling it raises a fault per large page rather than per page. Nothing is touched here; only
-// what is filled becomes resident. Does nothing under a sanitizer or without glibc.
+// filling it raises a fault per large page rather than per page. The first time, the heap is
+// also taken up to a large page's boundary, below which large pages cannot cover it. Nothing is
+// touched here; only what is filled becomes resident. Does nothing under a sanitizer or without
+// glibc.
 void prepareHeapFor(std::size_t bytes);
 
 // The size of a large page (2 MiB on x86-64); pools size their chunks in it.
