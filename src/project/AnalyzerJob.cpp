@@ -88,7 +88,7 @@ bool AnalyzerJob::hasDefaultDiagram(const KRVSystem& system) {
   for (const auto& root : system.roots()) {
     // Once found, the siblings still waiting in the walk are passed over without their
     // subtrees.
-    root->KWTreeNode::walk([&found](KWTreeNode& n) {
+    root->walkInline([&found](KWTreeNode& n) {
       if (!found) found = static_cast<KRVNode&>(n).kind() == NodeKind::kDiagram;
       return !found;
     });

@@ -84,7 +84,8 @@ void MainWindow::openInSteps(const std::string& path) {
   XtSetMappedWhenManaged(cancel_, True);
   refresh();  // the title names the system from the start
   tree_->setOpening(true, false);
-  // A small system is open after the first slice, before the next event is served.
+  // The open goes on from the loop, a phase (the read, the rows, each slice of the checks) per
+  // slice; only a read that fails can end in this first one.
   if (openSlice(kFirstSlice)) return;
   openTask_ = loop_->addIdle([this] { return openSlice(kSlice); });
 }
