@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/Preferences.h"
 #include "app/ShellQuote.h"
@@ -61,6 +64,10 @@ bool Application::initialize(int argc, char** argv) {
       return true;
     }
   }
+  // A display opened for a batch command that reads and writes files only would cost the
+  // X connection and the window code at every run, and a display that cannot be reached would
+  // put its complaints among the command's output.
+  if (batchWithoutDisplay(argc, argv)) skipDisplay();
   return GraphicsApplication::initialize(argc, argv);
 }
 
@@ -74,42 +81,89 @@ int Application::runOne(BatchCommand command, const char* option, const CommandL
   return it->second(*this, cmd);
 }
 
-int Application::runBatch(const CommandLineResult& cmd) {
+namespace {
+
+struct BatchChoice {
+  BatchCommand command;
+  const char* option;
+  bool operator==(const BatchChoice& other) const { return command == other.command; }
+};
+
+// The batch command a command line asks for, in the order they are tried; none when it asks for
+// the window or for serving the other tools. With a window (graphics), the window takes some
+// jobs over.
+std::optional<BatchChoice> chooseBatch(const CommandLineResult& cmd, bool graphics) {
+  using B = BatchCommand;
   const CommandLineOptions& o = cmd.options;
-  if (o.rstate || o.idSector)
-    return runOne(BatchCommand::kRstate, o.rstate ? "-rstate" : "-idsector", cmd);
-  if (o.version) {
+  if (o.rstate || o.idSector) return BatchChoice{B::kRstate, o.rstate ? "-rstate" : "-idsector"};
+  if (o.version) return BatchChoice{B::kVersion, "-version"};
+  if (o.pack) return BatchChoice{B::kPack, "-pack"};
+  if (o.changeCase) return BatchChoice{B::kChangeCase, "-changecase"};
+  if (o.files) return BatchChoice{B::kFiles, "-files"};
+  if (cmd.resave) return BatchChoice{B::kResave, "-resave"};
+  if (cmd.links) return BatchChoice{B::kLinks, "-links"};
+  if (cmd.moveFile) return BatchChoice{B::kMoveFile, "-mv"};
+  if (cmd.update && !graphics) return BatchChoice{B::kUpdate, "-update"};
+  if (cmd.merge) return BatchChoice{B::kMerge, "-merge"};
+  if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
+    return BatchChoice{B::kCompare, o.diff                 ? "-diff"
+                                    : cmd.graphicalCompare ? "-grdiff"
+                                                           : "-krvdiff"};
+  if (o.checkDiagrams || o.checkAndFixDiagrams)
+    return BatchChoice{B::kCheckDiagrams,
+                       o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams"};
+  if (cmd.exportSystem) return BatchChoice{B::kExport, "-export"};
+  // Jobs that run without windows once the system is open; a window takes them itself.
+  if (!graphics) {
+    if (cmd.analyse) return BatchChoice{B::kAnalyse, "-analyse"};
+    if (cmd.make) return BatchChoice{B::kMake, "-make"};
+    if (o.print) return BatchChoice{B::kPrint, "-print"};
+  }
+  if (cmd.extract) return BatchChoice{B::kExtract, "-extract"};
+  if (cmd.vork) return BatchChoice{B::kVork, "-vork"};
+  return std::nullopt;
+}
+
+// Batch commands that read and write files only: nothing of theirs opens a window or asks
+// another tool, so they run the same with a display as without one.
+bool needsNoDisplay(BatchCommand command) {
+  using B = BatchCommand;
+  switch (command) {
+    case B::kRstate:
+    case B::kVersion:
+    case B::kPack:
+    case B::kFiles:
+    case B::kResave:
+    case B::kLinks:
+    case B::kMoveFile:
+    case B::kCheckDiagrams:
+    case B::kExtract:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+bool Application::batchWithoutDisplay(int argc, char** argv) {
+  CommandLineResult cmd = parseCommandLine(std::vector<std::string>(argv, argv + argc));
+  // An option the parser does not know may be one of the toolkit's, which only an opened
+  // display takes off the line; the line is then taken as it always was.
+  if (!cmd.unknownOptions.empty()) return false;
+  std::optional<BatchChoice> choice = chooseBatch(cmd, true);
+  return choice && choice == chooseBatch(cmd, false) && needsNoDisplay(choice->command);
+}
+
+int Application::runBatch(const CommandLineResult& cmd) {
+  std::optional<BatchChoice> choice = chooseBatch(cmd, graphics());
+  if (!choice) return -1;
+  if (choice->command == BatchCommand::kVersion) {
     std::printf("%s\n", formatMessage(4001, "Trellisor version %1", {versionText()}).c_str());
     std::fflush(stdout);
     return 2;
   }
-  if (o.pack) return runOne(BatchCommand::kPack, "-pack", cmd);
-  if (o.changeCase) return runOne(BatchCommand::kChangeCase, "-changecase", cmd);
-  if (o.files) return runOne(BatchCommand::kFiles, "-files", cmd);
-  if (cmd.resave) return runOne(BatchCommand::kResave, "-resave", cmd);
-  if (cmd.links) return runOne(BatchCommand::kLinks, "-links", cmd);
-  if (cmd.moveFile) return runOne(BatchCommand::kMoveFile, "-mv", cmd);
-  if (cmd.update && !graphics()) return runOne(BatchCommand::kUpdate, "-update", cmd);
-  if (cmd.merge) return runOne(BatchCommand::kMerge, "-merge", cmd);
-  if (o.diff || cmd.graphicalCompare || cmd.textualCompare)
-    return runOne(BatchCommand::kCompare,
-                  o.diff                 ? "-diff"
-                  : cmd.graphicalCompare ? "-grdiff"
-                                         : "-krvdiff",
-                  cmd);
-  if (o.checkDiagrams || o.checkAndFixDiagrams)
-    return runOne(BatchCommand::kCheckDiagrams,
-                  o.checkDiagrams ? "-checkdiagrams" : "-checkandfixdiagrams", cmd);
-  if (cmd.exportSystem) return runOne(BatchCommand::kExport, "-export", cmd);
-  // Jobs that run without windows once the system is open; a window takes them itself.
-  if (!graphics()) {
-    if (cmd.analyse) return runOne(BatchCommand::kAnalyse, "-analyse", cmd);
-    if (cmd.make) return runOne(BatchCommand::kMake, "-make", cmd);
-    if (o.print) return runOne(BatchCommand::kPrint, "-print", cmd);
-  }
-  if (cmd.extract) return runOne(BatchCommand::kExtract, "-extract", cmd);
-  if (cmd.vork) return runOne(BatchCommand::kVork, "-vork", cmd);
-  return -1;
+  return runOne(choice->command, choice->option, cmd);
 }
 
 namespace {

@@ -81,6 +81,8 @@ class Application : public GraphicsApplication {
   // Runs the first batch command the command line asks for. Returns -1 when it asks for none,
   // else the status to quit with.
   int runBatch(const CommandLineResult& cmd);
+  // Whether the command line asks for a batch command that runs the same without a display.
+  static bool batchWithoutDisplay(int argc, char** argv);
 
   static std::string usageText();
 

@@ -53,6 +53,8 @@ class GraphicsApplication : public KWGraphicApp {
 
   bool graphics() const { return graphics_; }
   bool noGraphicsRequested() const { return noGraphics_; }
+  // As if -nographics had been given: neither the window code nor the display is opened.
+  void skipDisplay() { noGraphics_ = true; }
   GraphicsBackend* backend() const { return backend_.get(); }
 
  private:

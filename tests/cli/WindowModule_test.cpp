@@ -117,6 +117,37 @@ TEST(WindowModule, BatchRunsLoadTheModuleOnlyToDrawPictures) {
   }
 }
 
+// Without -nographics but with a display named that nobody serves: a batch command that reads
+// and writes files only runs without loading the window code or looking for the display, and
+// says nothing of either. An option the parser does not know may be the toolkit's, and a line
+// without a batch command wants the window: both still go to the display.
+TEST(WindowModule, FileBatchCommandsLeaveTheDisplayAlone) {
+  SKIP_WITHOUT_MODULE();
+  struct Case {
+    const char* args;
+    bool toDisplay;
+    bool succeeds;
+    const char* says;
+  };
+  for (const Case& c :
+       {Case{"-files demo.krv", false, true, "controller.spr"},
+        Case{"-files demo.krv -fg red -display :2791", false, true, "controller.spr"},
+        Case{"-resave demo.krv", false, true, ""}, Case{"-checkdiagrams demo.krv", false, true, ""},
+        Case{"-files demo.krv -someflag", true, true, "controller.spr"},
+        Case{"demo.krv", true, false, "no display"}}) {
+    ScratchDir dir;
+    copyDemo(dir);
+    test::ShellRun r =
+        test::runShell("cd " + quoteString(dir.path) + " && env DISPLAY=:2791 LD_DEBUG=libs " +
+                       test::program("trellisor") + " " + c.args);
+    EXPECT_EQ(r.out.find("trellisor-x11.so") != std::string::npos, c.toDisplay) << c.args << "\n"
+                                                                                << r.out;
+    EXPECT_EQ(r.out.find("display") != std::string::npos, c.toDisplay) << c.args << "\n" << r.out;
+    EXPECT_EQ(r.code == 0, c.succeeds) << c.args << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+  }
+}
+
 // The module is looked up beside the program's real file: a link to the program elsewhere still
 // finds it, a copy of the program alone does not, and then the runs that need it fail with the
 // file and the loader's reason while the others go on.
