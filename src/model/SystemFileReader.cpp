@@ -53,7 +53,10 @@ class LineReader {
   explicit LineReader(std::string_view text) : text_(text) {}
   // The block is taken at the first read, not here: a large system's read readies the heap
   // for large pages first, and a block taken from it then costs no faults of its own.
-  LineReader(int fd, size_t fileSize) : fd_(fd), blockSize_(std::min(kBlock, fileSize + 1)) {}
+  // A look for the header gives a smaller first block: the header is the first line, and the
+  // read proper reads the file again from the top.
+  LineReader(int fd, size_t fileSize, size_t firstBlock = kBlock)
+      : fd_(fd), blockSize_(std::min(firstBlock, fileSize + 1)) {}
   bool next(std::string_view* line) {
     for (;;) {
       while (pos_ < text_.size()) {
@@ -765,7 +768,8 @@ bool SystemFileStream::open(const std::string& path, std::string* messages) {
 }
 
 bool SystemFileStream::hasHeader(std::string* messages) {
-  LineReader lines(fd_, static_cast<size_t>(size_));
+  constexpr size_t kHeaderBlock = 4096;  // grows for a longer first line
+  LineReader lines(fd_, static_cast<size_t>(size_), kHeaderBlock);
   std::string said;
   bool found = findHeader(lines, &said);
   if (lines.readError() != 0) {

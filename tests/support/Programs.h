@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "app/OutputStreams.h"
 #include "support/TestFiles.h"
@@ -22,6 +23,24 @@ inline std::string binDir() {
 
 inline std::string program(const std::string& name) { return binDir() + "/" + name; }
 
+struct ShellRun {
+  int code = -1;
+  std::string out;  // standard output (and standard error when the line sends it there)
+};
+
+// Runs a shell command line and reads its standard output to the end.
+inline ShellRun runPiped(const std::string& command) {
+  ShellRun r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
 struct ProgramRun {
   int exitCode = -1;
   std::string out;
@@ -33,49 +52,17 @@ struct ProgramRun {
 inline ProgramRun runTrellisor(const std::string& dir, const std::string& args,
                                const std::string& env = "") {
   std::string errFile = dir + "/.stderr";
-  std::string cmd = "cd " + quoteString(dir) + " && env -u DISPLAY " + env + " " +
-                    program("trellisor") + " -nographics " + args + " 2>" + errFile;
-  ProgramRun r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = readText(errFile);
+  ShellRun run = runPiped("cd " + quoteString(dir) + " && env -u DISPLAY " + env + " " +
+                          program("trellisor") + " -nographics " + args + " 2>" + errFile);
+  ProgramRun r{run.code, std::move(run.out), readText(errFile)};
   std::filesystem::remove(errFile);
   return r;
 }
 
-struct ShellRun {
-  int code = -1;
-  std::string out;  // standard output and standard error
-};
-
 // Runs a shell command line; standard error goes with standard output.
-inline ShellRun runShell(const std::string& command) {
-  ShellRun r;
-  FILE* p = ::popen(("(" + command + ") 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = ::pclose(p);
-  r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+inline ShellRun runShell(const std::string& command) { return runPiped("(" + command + ") 2>&1"); }
 
 // The standard output of a shell command line.
-inline std::string readCommand(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  (void)::pclose(p);
-  return out;
-}
+inline std::string readCommand(const std::string& command) { return runPiped(command).out; }
 
 }  // namespace krv::test
