@@ -7,18 +7,9 @@
 #include <Xm/Xm.h>
 
 #include "project/CommandRegistry.h"
+#include "ui/ResourceLabels.h"
 
 namespace krv {
-namespace {
-
-void setLabel(Widget w, const std::string& text) {
-  XmString s = XmStringGenerate(const_cast<char*>(text.c_str()), nullptr, XmCHARSET_TEXT, nullptr);
-  XtVaSetValues(w, XmNlabelString, s, nullptr);
-  XmStringFree(s);
-}
-
-}  // namespace
-
 XtPointer ActionBindings::bind(const std::string& action) {
   for (const auto& b : bindings_)
     if (b->action == action) return b.get();
@@ -37,30 +28,29 @@ void buildActionMenus(Widget menuBar, std::span<const ActionMenu> menus, ActionB
     Widget pulldown = XmCreatePulldownMenu(
         menuBar, const_cast<char*>((std::string(m.resource) + "Menu").c_str()), nullptr, 0);
     MenuLabel title = parseMenuLabel(m.label);
-    Widget cascade = XtVaCreateManagedWidget(m.resource, xmCascadeButtonWidgetClass, menuBar,
-                                             XmNsubMenuId, pulldown, XmNmnemonic,
-                                             static_cast<KeySym>(title.mnemonic), nullptr);
-    setLabel(cascade, title.text);
+    Arg sub;
+    XtSetArg(sub, const_cast<char*>(XmNsubMenuId), pulldown);
+    (void)createLabelled(m.resource, xmCascadeButtonWidgetClass, menuBar,
+                         {title.text, static_cast<KeySym>(title.mnemonic), {}, {}, false}, {sub});
     for (const ActionEntry& e : m.entries) {
       if (!*e.action) {
         XtVaCreateManagedWidget("separator", xmSeparatorWidgetClass, pulldown, nullptr);
         continue;
       }
       MenuLabel label = parseMenuLabel(e.label);
-      Widget w = XtVaCreateManagedWidget(e.action, xmPushButtonWidgetClass, pulldown, XmNmnemonic,
-                                         static_cast<KeySym>(label.mnemonic), nullptr);
-      setLabel(w, label.text);
       // The label says "Del"; the key is Delete.
       std::string accelerator = label.accelText == "Del" ? "<Key>Delete" : label.accelerator;
-      if (!accelerator.empty()) {
-        XmString accelText = XmStringGenerate(const_cast<char*>(label.accelText.c_str()), nullptr,
-                                              XmCHARSET_TEXT, nullptr);
-        XtVaSetValues(w, XmNaccelerator, accelerator.c_str(), XmNacceleratorText, accelText,
-                      nullptr);
-        XmStringFree(accelText);
+      std::vector<Arg> args;
+      if (offered) {
+        Arg sensitive;
+        XtSetArg(sensitive, const_cast<char*>(XmNsensitive), offered(e.action) ? True : False);
+        args.push_back(sensitive);
       }
+      Widget w = createLabelled(
+          e.action, xmPushButtonWidgetClass, pulldown,
+          {label.text, static_cast<KeySym>(label.mnemonic), accelerator, label.accelText, false},
+          std::move(args));
       XtAddCallback(w, XmNactivateCallback, ActionBindings::callback, bindings.bind(e.action));
-      if (offered) XtSetSensitive(w, offered(e.action));
     }
   }
 }

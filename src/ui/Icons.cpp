@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ui/ScreenColors.h"
+
 namespace krv {
 
 IconCache::~IconCache() {
@@ -21,20 +23,10 @@ IconPicture IconCache::picture(IconClass iconClass, int picture, int size) {
 
 IconPicture IconCache::lock(int iconSize) { return make(images_.marker(iconSize)); }
 
-// The screen's pixel for a colour, asked of the server once per colour: on a true-colour screen
-// that is the colour itself, elsewhere the nearest cell the colour map gives.
 unsigned long IconCache::pixelOf(uint32_t rgb) {
   auto it = colours_.find(rgb);
   if (it != colours_.end()) return it->second;
-  Display* display = XtDisplay(widget_);
-  Screen* screen = XtScreen(widget_);
-  XColor colour{};
-  colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xff) * 0x101);
-  colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xff) * 0x101);
-  colour.blue = static_cast<unsigned short>((rgb & 0xff) * 0x101);
-  colour.flags = DoRed | DoGreen | DoBlue;
-  unsigned long pixel = BlackPixelOfScreen(screen);
-  if (XAllocColor(display, DefaultColormapOfScreen(screen), &colour)) pixel = colour.pixel;
+  unsigned long pixel = screenPixel(widget_, rgb, BlackPixelOfScreen(XtScreen(widget_)));
   colours_[rgb] = pixel;
   return pixel;
 }

@@ -288,9 +288,11 @@ void MainWindow::buildMenus() {
     Widget pulldown = XmCreatePulldownMenu(
         menuBar_, const_cast<char*>((menu.resource + "Menu").c_str()), nullptr, 0);
     MenuLabel label = parseMenuLabel(menu.label);
-    Widget cascade = XtVaCreateManagedWidget(menu.resource.c_str(), xmCascadeButtonWidgetClass,
-                                             menuBar_, XmNsubMenuId, pulldown, nullptr);
-    setDefaultLabel(cascade, label.text, static_cast<KeySym>(label.mnemonic));
+    Arg sub;
+    XtSetArg(sub, const_cast<char*>(XmNsubMenuId), pulldown);
+    Widget cascade =
+        createLabelled(menu.resource.c_str(), xmCascadeButtonWidgetClass, menuBar_,
+                       {label.text, static_cast<KeySym>(label.mnemonic), {}, {}}, {sub});
     // Motif puts the help menu at the right end of the bar.
     if (menu.resource == "help") XtVaSetValues(menuBar_, XmNmenuHelpWidget, cascade, nullptr);
     menus_.push_back({menu.resource, menu.label, std::move(entries), cascade, pulldown});
@@ -301,7 +303,10 @@ void MainWindow::buildMenus() {
 void MainWindow::buildEntries(Widget pulldown, const Menu& menu) {
   for (const MenuItem& item : menu.items) {
     Widget w = buildEntry(pulldown, item, false);
-    if (w) entries_.push_back({item.command, w, item.label.empty(), pulldown});
+    if (!w) continue;
+    const Command* command = commands_.find(item.command);
+    std::string shown = item.label.empty() ? parseMenuLabel(command->menuLabel()).text : "";
+    entries_.push_back({item.command, w, item.label.empty(), pulldown, std::move(shown)});
   }
 }
 
@@ -313,15 +318,10 @@ Widget MainWindow::buildEntry(Widget menu, const MenuItem& item, bool popup) {
   }
   MenuLabel label = parseMenuLabel(item.label.empty() ? command->menuLabel() : item.label);
   WidgetClass cls = command->isToggle() ? xmToggleButtonWidgetClass : xmPushButtonWidgetClass;
-  Widget w = XtVaCreateManagedWidget(command->widgetName().c_str(), cls, menu, nullptr);
-  setDefaultLabel(w, label.text, static_cast<KeySym>(label.mnemonic));
+  Widget w = createLabelled(
+      command->widgetName().c_str(), cls, menu,
+      {label.text, static_cast<KeySym>(label.mnemonic), label.accelerator, label.accelText});
   if (command->isToggle()) showMenuIndicator(w);
-  if (!label.accelerator.empty()) {
-    XmString accelText = makeString(label.accelText);
-    XtVaSetValues(w, XmNaccelerator, label.accelerator.c_str(), XmNacceleratorText, accelText,
-                  nullptr);
-    XmStringFree(accelText);
-  }
   XtAddCallback(w, command->isToggle() ? XmNvalueChangedCallback : XmNactivateCallback,
                 commandCallback, bind(item.command, popup));
   return w;
@@ -334,15 +334,15 @@ void MainWindow::buildQuickButtons(Widget bar) {
     if (mode.spaceBefore)
       XtVaCreateManagedWidget("space", xmSeparatorWidgetClass, bar, XmNorientation, XmVERTICAL,
                               XmNseparatorType, XmNO_LINE, XmNwidth, 8, nullptr);
-    Widget b = XtVaCreateManagedWidget(qb.name.c_str(), xmPushButtonWidgetClass, bar, nullptr);
-    setDefaultLabel(b, qb.label);
-    // The entry's general label, not the one it shows now ("Save (not needed)").
+    Widget b = createLabelled(qb.name.c_str(), xmPushButtonWidgetClass, bar, {qb.label, 0, {}, {}});
+    // The entry's general label, not the one it shows now ("Save (not needed)"). The tip is set
+    // after creation: given at creation, Motif keeps the caller's string and frees it with the
+    // button.
     const Command* command = commands_.find(qb.command);
     MenuLabel tip = parseMenuLabel(command ? command->label : std::string());
     if (!tip.text.empty()) {
       std::string accel = tip.accelText.empty() ? command->accelerator : tip.accelText;
-      std::string text = tip.text + (accel.empty() ? "" : "  (" + accel + ")");
-      XmString s = makeString(text);
+      XmString s = makeString(tip.text + (accel.empty() ? "" : "  (" + accel + ")"));
       XtVaSetValues(b, XmNtoolTipString, s, nullptr);
       XmStringFree(s);
     }
@@ -370,13 +370,17 @@ void MainWindow::refresh() {
   if (updateRecentSystems(commands_, current_)) return;
   XtVaSetValues(shell_, XmNtitle, mainWindowTitle(current_).c_str(), nullptr);
   CommandContext context{*this, current_.system().selectedNode()};
-  for (const EntryWidget& e : entries_) {
+  for (EntryWidget& e : entries_) {
     setSensitive(e.widget, commands_.sensitive(e.command, context));
     const Command* command = commands_.find(e.command);
     if (command && command->isToggle())
       XmToggleButtonSetState(e.widget, commands_.checked(e.command), False);
-    if (command && e.ownLabel && command->currentLabel)
-      setDefaultLabel(e.widget, parseMenuLabel(command->menuLabel()).text);
+    if (command && e.ownLabel && command->currentLabel) {
+      std::string text = parseMenuLabel(command->menuLabel()).text;
+      if (text == e.shown) continue;
+      setDefaultLabel(e.widget, text);
+      e.shown = std::move(text);
+    }
   }
   for (auto& [command, w] : buttons_) setSensitive(w, commands_.sensitive(command, context));
 }

@@ -83,6 +83,9 @@ class MainWindow final : public UserInterface {
     Widget widget;
     bool ownLabel;  // shows the command's label, which may change with the state
     Widget menu;    // the pull-down it is in
+    // The text it shows now: a label is set again only when it changes, as each setting costs
+    // a round trip to the X server.
+    std::string shown;
   };
   // A menu of the bar as it was built: what it showed, to build again only what changed.
   struct BuiltMenu {

@@ -10,6 +10,7 @@
 #include <climits>
 
 #include "ui/Icons.h"
+#include "ui/ScreenColors.h"
 
 namespace krv {
 namespace {
@@ -21,13 +22,6 @@ constexpr const char* kFontPatterns[] = {
     "-*-*-*-r-normal--0-0-0-0-*-0-iso8859-1",
 };
 constexpr const char* kFallbackFont = "-misc-fixed-medium-r-normal--13-*-*-*-*-*-iso8859-1";
-
-Pixel namedColor(Widget w, const char* name, Pixel fallback) {
-  XColor color, exact;
-  Colormap map = DefaultColormapOfScreen(XtScreen(w));
-  if (XAllocNamedColor(XtDisplay(w), map, name, &color, &exact)) return color.pixel;
-  return fallback;
-}
 
 }  // namespace
 
@@ -144,14 +138,13 @@ TreeArea::TreeArea(Widget parent, KRVSystem& system, const ViewOptions& view)
   Display* d = XtDisplay(area_);
   gc_ = XCreateGC(d, RootWindowOfScreen(XtScreen(area_)), 0, nullptr);
   icons_ = std::make_unique<IconCache>(area_);
-  // Allocated once: asking the server for a colour waits for its answer.
   Pixel black = BlackPixelOfScreen(XtScreen(area_));
   colors_ = {black,
-             namedColor(area_, "#808080", black),
-             namedColor(area_, "#a0a0a0", black),
-             namedColor(area_, "#b8d0f8", black),
-             namedColor(area_, "#c00000", black),
-             namedColor(area_, "#606060", black)};
+             screenPixel(area_, 0x808080, black),
+             screenPixel(area_, 0xa0a0a0, black),
+             screenPixel(area_, 0xb8d0f8, black),
+             screenPixel(area_, 0xc00000, black),
+             screenPixel(area_, 0x606060, black)};
   builtScale_ = view_.Scale;
   loadFont();
   Pixel white = WhitePixelOfScreen(XtScreen(area_));

@@ -5,6 +5,7 @@
 
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
+#include <X11/keysym.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
@@ -15,16 +16,20 @@
 namespace krv {
 namespace {
 
-std::string labelOf(Widget w) {
+// Getting a label gives a copy; getting a tool tip gives the button's own string.
+std::string textOf(Widget w, const char* resource, bool copy = true) {
   XmString s = nullptr;
-  XtVaGetValues(w, XmNlabelString, &s, nullptr);
+  XtVaGetValues(w, resource, &s, nullptr);
+  if (!s) return "";
   char* text = static_cast<char*>(
       XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
   std::string out = text ? text : "";
   XtFree(text);
-  XmStringFree(s);
+  if (copy) XmStringFree(s);
   return out;
 }
+
+std::string labelOf(Widget w) { return textOf(w, XmNlabelString); }
 
 class MainWindowMenus : public ::testing::Test {
  protected:
@@ -66,6 +71,12 @@ TEST_F(MainWindowMenus, StartUpMenusKeepTheirWidgetNames) {
         "*viewMenu.viewOptions", "*quickButtons.QBOpen", "*quickButtons.QBAnalyze"})
     EXPECT_NE(named(path), nullptr) << path;
   EXPECT_EQ(labelOf(named("*fileMenu.save")), "Save (not needed)");
+  // Mnemonic, accelerator and tool tip are given as the widgets are made.
+  KeySym mnemonic = 0;
+  XtVaGetValues(named("*fileMenu.save"), XmNmnemonic, &mnemonic, nullptr);
+  EXPECT_EQ(mnemonic, XK_S);
+  EXPECT_EQ(textOf(named("*fileMenu.save"), XmNacceleratorText), "Ctrl+S");
+  EXPECT_EQ(textOf(named("*quickButtons.QBOpen"), XmNtoolTipString, false), "Open...  (Ctrl+O)");
   EXPECT_TRUE(XmIsToggleButton(named("*viewMenu.showPages")));
   EXPECT_FALSE(XtIsSensitive(named("*quickButtons.QBAnalyze"))) << "not built: shown, insensitive";
   EXPECT_TRUE(XtIsSensitive(named("*quickButtons.QBOpen")));
@@ -74,6 +85,9 @@ TEST_F(MainWindowMenus, StartUpMenusKeepTheirWidgetNames) {
   window_->run("showPages");
   EXPECT_TRUE(XmToggleButtonGetState(named("*viewMenu.showPages")));
   EXPECT_EQ(labelOf(named("*fileMenu.save")), "Save");
+  window_->run("showPages");
+  EXPECT_FALSE(XmToggleButtonGetState(named("*viewMenu.showPages")));
+  EXPECT_EQ(labelOf(named("*fileMenu.save")), "Save (not needed)") << "the change taken back";
 }
 
 TEST_F(MainWindowMenus, CommandsRegisteredAtRunTimeShowInTheMenuBar) {
