@@ -6,52 +6,58 @@
 #include <Xm/Xm.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace krv {
 
 namespace {
 
-// Looks name (class cls) up along a widget path given from the widget up to the shell.
-bool pathHasResource(Widget top, std::vector<XrmQuark> names, std::vector<XrmQuark> classes,
-                     const char* name, const char* cls) {
+// A widget's full name and class, from the widget up to the shell, as quarks.
+struct ResourcePath {
+  Widget top;  // a widget of the path, for its display and screen
+  std::vector<XrmQuark> names, classes;
+};
+
+// The path of parent's child named childName of childClass (of parent itself when childName
+// is null), which may not have been made yet.
+ResourcePath resourcePath(Widget parent, const char* childName, WidgetClass childClass) {
+  ResourcePath path{parent, {}, {}};
+  if (childName) {
+    path.names.push_back(XrmStringToQuark(childName));
+    path.classes.push_back(XrmStringToQuark(childClass->core_class.class_name));
+  }
+  for (Widget p = parent; p; p = XtParent(p)) {
+    path.names.push_back(XrmStringToQuark(XtName(p)));
+    path.classes.push_back(XrmStringToQuark(XtClass(p)->core_class.class_name));
+  }
   // The top of the path is the application shell: its name is the program's, its class the
   // application class (the shell widget class would not match "KRV*...").
   const char* appName = nullptr;
   const char* appClass = nullptr;
-  XtGetApplicationNameAndClass(XtDisplay(top), const_cast<char**>(&appName),
+  XtGetApplicationNameAndClass(XtDisplay(parent), const_cast<char**>(&appName),
                                const_cast<char**>(&appClass));
-  if (appClass) classes.back() = XrmStringToQuark(appClass);
-  std::vector<XrmQuark> nameList(names.rbegin(), names.rend());
-  std::vector<XrmQuark> classList(classes.rbegin(), classes.rend());
+  if (appClass) path.classes.back() = XrmStringToQuark(appClass);
+  return path;
+}
+
+bool pathHasResource(const ResourcePath& path, const char* name, const char* cls) {
+  std::vector<XrmQuark> nameList(path.names.rbegin(), path.names.rend());
+  std::vector<XrmQuark> classList(path.classes.rbegin(), path.classes.rend());
   nameList.push_back(XrmStringToQuark(name));
   classList.push_back(XrmStringToQuark(cls));
   nameList.push_back(NULLQUARK);
   classList.push_back(NULLQUARK);
   XrmRepresentation type = NULLQUARK;
   XrmValue value{};
-  return XrmQGetResource(XtScreenDatabase(XtScreen(top)), nameList.data(), classList.data(), &type,
-                         &value) != 0;
-}
-
-bool childHasResource(Widget parent, const char* childName, WidgetClass childClass,
-                      const char* name, const char* cls) {
-  std::vector<XrmQuark> names, classes;
-  if (childName) {
-    names.push_back(XrmStringToQuark(childName));
-    classes.push_back(XrmStringToQuark(childClass->core_class.class_name));
-  }
-  for (Widget p = parent; p; p = XtParent(p)) {
-    names.push_back(XrmStringToQuark(XtName(p)));
-    classes.push_back(XrmStringToQuark(XtClass(p)->core_class.class_name));
-  }
-  return pathHasResource(parent, std::move(names), std::move(classes), name, cls);
+  return XrmQGetResource(XtScreenDatabase(XtScreen(path.top)), nameList.data(), classList.data(),
+                         &type, &value) != 0;
 }
 
 }  // namespace
 
 bool hasResource(Widget w, const char* name, const char* cls) {
-  return childHasResource(w, nullptr, nullptr, name, cls);
+  return pathHasResource(resourcePath(w, nullptr, nullptr), name, cls);
 }
 
 Widget createLabelled(const char* name, WidgetClass cls, Widget parent, const EntryText& text,
@@ -61,15 +67,16 @@ Widget createLabelled(const char* name, WidgetClass cls, Widget parent, const En
     XtSetArg(a, const_cast<char*>(resource), value);
     args.push_back(a);
   };
+  // The user's resources are looked up along the path the widget will have.
+  std::optional<ResourcePath> path;
+  if (text.userMayRelabel) path = resourcePath(parent, name, cls);
   XmString label = nullptr;
-  if (!text.userMayRelabel ||
-      !childHasResource(parent, name, cls, XmNlabelString, XmCLabelString)) {
+  if (!path || !pathHasResource(*path, XmNlabelString, XmCLabelString)) {
     label =
         XmStringGenerate(const_cast<char*>(text.label.c_str()), nullptr, XmCHARSET_TEXT, nullptr);
     add(XmNlabelString, reinterpret_cast<XtArgVal>(label));
   }
-  if (text.mnemonic &&
-      (!text.userMayRelabel || !childHasResource(parent, name, cls, XmNmnemonic, XmCMnemonic)))
+  if (text.mnemonic && (!path || !pathHasResource(*path, XmNmnemonic, XmCMnemonic)))
     add(XmNmnemonic, static_cast<XtArgVal>(text.mnemonic));
   XmString accelText = nullptr;
   if (!text.accelerator.empty()) {

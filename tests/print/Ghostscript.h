@@ -2,13 +2,12 @@
 // page shows, and measures what a file draws.
 #pragma once
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/ShellQuote.h"
+#include "support/Programs.h"
 
 namespace krv::test {
 
@@ -18,16 +17,8 @@ struct GsRun {
 };
 
 inline GsRun runGs(const std::string& args) {
-  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE " + args + " 2>&1";
-  GsRun r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  ShellRun run = runPiped("gs -q -dSAFER -dBATCH -dNOPAUSE " + args + " 2>&1");
+  return {run.code, std::move(run.out)};
 }
 
 inline std::string q(const std::string& s) { return shellQuote(s); }
