@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
                     [](krv::Application&, const krv::CommandLineResult& cmd) {
                       krv::ConsoleOutputStream out;
                       krv::ConsoleErrorStream err(krv::kLogWarning);
-                      return krv::runFilesCommand(cmd.systemFile, out, err, true);
+                      return krv::runFilesCommand(cmd.systemFile, out, err);
                     });
   app.registerBatch(krv::BatchCommand::kRstate,
                     [](krv::Application&, const krv::CommandLineResult& cmd) {

@@ -9,9 +9,7 @@ namespace krv {
 
 // Reads systemFile and writes the file of every connected document in tree order (a leading
 // "$" reference expanded) to out. Reader problems go to err. Returns 2 on success, 0 when the
-// file cannot be read as a system file. With processEnds the nodes are left to the end of the
-// process (KRVSystem::leaveNodesToExit), for a caller that ends it next.
-int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err,
-                    bool processEnds = false);
+// file cannot be read as a system file.
+int runFilesCommand(const std::string& systemFile, KWOutputStream& out, KWOutputStream& err);
 
 }  // namespace krv

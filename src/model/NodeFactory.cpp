@@ -57,6 +57,13 @@ std::unique_ptr<KRVNode> NodeFactory::forTypeCode(int code) {
   return node;
 }
 
+bool NodeFactory::makesFileNode(int code) {
+  if (code >= kInstanceCodeBase || code % 100 == kTypeGroupReference) return false;
+  // What forKind makes of each kind: all but these two are file nodes, diagrams by default.
+  NodeKind kind = kindForType(code % 100);
+  return kind != NodeKind::kModule && kind != NodeKind::kBookmark;
+}
+
 std::unique_ptr<PageNode> NodeFactory::page(std::string name) {
   auto node = std::make_unique<PageNode>(NodeKey());
   node->setName(std::move(name));

@@ -15,6 +15,8 @@ class NodeFactory {
   // otherwise the type is code mod 100 and, for an SDL diagram, the hundreds are its
   // virtuality. Null for the group reference code, which makes no node.
   static std::unique_ptr<KRVNode> forTypeCode(int code);
+  // Whether forTypeCode(code) makes a node bound to a document file, without making it.
+  static bool makesFileNode(int code);
   // A node for a document type (no virtuality).
   static std::unique_ptr<KRVNode> forType(int type) { return forTypeCode(type); }
 

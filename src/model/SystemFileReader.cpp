@@ -6,8 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <sys/stat.h>
@@ -121,11 +123,108 @@ class LineReader {
   std::unique_ptr<char[]> block_;
 };
 
+// A listing's records, appended in blocks that never move and read once in order. A listing of
+// a large system is a few megabytes filled at once: large pages fault once each, where a vector
+// that doubles would copy itself and fault a small page at a time.
+class ListedRecords {
+ public:
+  enum class How : std::uint8_t {
+    kFile,      // a path of a tree line, made absolute against the base of its read when written
+    kDocument,  // the same for a document line, whose path was expanded as read
+    kDollar,    // a "$" reference as read, expanded when written
+    kGroup,     // where the files of group number base go
+  };
+  struct Record {
+    How how;
+    std::uint32_t base;
+    std::string_view text;
+  };
+
+  ListedRecords() = default;
+  ListedRecords(const ListedRecords&) = delete;
+  ListedRecords& operator=(const ListedRecords&) = delete;
+  ~ListedRecords() {
+    for (const Block& b : blocks_) {
+      if (b.large)
+        releasePoolMemory(b.memory, b.size);
+      else
+        std::free(b.memory);
+    }
+  }
+
+  void add(How how, std::uint32_t base, std::string_view text) {
+    const size_t bytes = sizeof(Header) + roundUp(text.size());
+    if (static_cast<size_t>(end_ - at_) < bytes) addBlock(bytes);
+    Header h{text.size(), base, how};
+    std::memcpy(at_, &h, sizeof h);
+    if (!text.empty()) std::memcpy(at_ + sizeof h, text.data(), text.size());
+    at_ += bytes;
+    blocks_.back().used = static_cast<size_t>(at_ - blocks_.back().memory);
+    ++count_;
+  }
+  size_t size() const { return count_; }
+
+  // Hands the records numbered from up to to, in the order they were added, to visit.
+  template <typename Visit>
+  void forEach(size_t from, size_t to, Visit&& visit) const {
+    size_t n = 0;
+    for (const Block& b : blocks_) {
+      for (const char* p = b.memory; p < b.memory + b.used && n < to; ++n) {
+        Header h;
+        std::memcpy(&h, p, sizeof h);
+        if (n >= from) visit(Record{h.how, h.base, std::string_view(p + sizeof h, h.length)});
+        p += sizeof h + roundUp(h.length);
+      }
+    }
+  }
+
+ private:
+  struct Header {
+    size_t length;
+    std::uint32_t base;
+    How how;
+  };
+  struct Block {
+    char* memory;
+    size_t size;
+    size_t used;
+    bool large;
+  };
+  static constexpr size_t kFirstBlock = 16 * 1024;
+  static size_t roundUp(size_t n) { return (n + alignof(Header) - 1) & ~(alignof(Header) - 1); }
+
+  // A small system's listing stays in the first block; a large one's takes large pages.
+  void addBlock(size_t atLeast) {
+    Block b{nullptr, 0, 0, false};
+    if (blocks_.empty() || atLeast > kLargePage) {
+      b.size = std::max(kFirstBlock, atLeast);
+      b.memory = static_cast<char*>(std::malloc(b.size));
+    } else {
+      b.size = kLargePage;
+      b.memory = static_cast<char*>(allocatePoolMemory(b.size));
+      b.large = true;
+    }
+    if (!b.memory) throw std::bad_alloc();
+    blocks_.push_back(b);
+    at_ = b.memory;
+    end_ = b.memory + b.size;
+  }
+
+  std::vector<Block> blocks_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  size_t count_ = 0;
+};
+
 struct ReadMode {
   bool isMain = true;
   bool reportMissing = true;
   bool resolveLinks = true;
   bool optionsOnly = false;  // an options file: no header, only the importable option sections
+  // Only the documents' files are wanted (-files): the tree is walked as it is read instead of
+  // made, and links are not resolved. A listing of a large system then costs a few bytes a
+  // document instead of a node each.
+  bool listFiles = false;
 };
 
 class Reader {
@@ -143,6 +242,8 @@ class Reader {
   SystemReadStatus finishRead(bool reported);
   // The lines of [DIAGRAMS] read so far.
   size_t treeLines() const { return treeLines_; }
+  // After a listing read: the files listed, in tree order, each group file's under its node.
+  void writeListed(KWOutputStream& out) const { writeListed(out, 0, listed_.size()); }
 
  private:
   // What the lines of the section being read are.
@@ -156,6 +257,12 @@ class Reader {
   void documentLine(std::string_view line);
   bool fileLine(TokenScanner& s, KRVNode& node);
   KRVNode* place(int level, std::unique_ptr<KRVNode> node, bool hasFlags);
+  int depthFor(int level, bool haveLast);
+  bool listLine(int level, int code, TokenScanner& s);
+  void placeListed(int depth, ListedRecords::How how, std::string_view file);
+  void closeListedGroups(int depth);
+  void readListedGroups();
+  void writeListed(KWOutputStream& out, size_t from, size_t to) const;
   void finish();
   void resolvePaths();
   void readGroups();
@@ -165,6 +272,12 @@ class Reader {
                                               std::vector<OFileNode*>* owners);
 
  private:
+  // Reads the group file of group into a forest of its own and hands forest and reader to use;
+  // false when it could not be read at all, the group then marked incomplete.
+  template <typename Use>
+  static bool readGroupFile(KRVSystem& system, GroupRecord& group, KWOutputStream& log,
+                            bool listing, Use&& use);
+
   KRVSystem& system_;
   ReadMode mode_;
   KWOutputStream& log_;
@@ -198,6 +311,23 @@ class Reader {
   std::string scratch_;
   std::string absolute_;
   std::string token_;
+
+  // A listing read's files, in the order of the tree it did not make.
+  struct ListedGroup {
+    std::unique_ptr<GroupRecord> record;
+    int depth;          // of its node: the group's files follow that node's subtree
+    std::string files;  // one a line, as written
+  };
+  ListedRecords listed_;
+  std::string listedBase_;  // the base in force when the read ended
+  std::vector<ListedGroup> listedGroups_;
+  std::vector<size_t> openGroups_;  // of nodes whose subtree is still being read
+  bool listedAny_ = false;
+  // Where the first two roots' files begin: a group file's own files are those below its
+  // first root.
+  std::array<size_t, 2> rootStarts_{};
+  size_t rootsListed_ = 0;
+  bool firstRootListed_ = false;  // the first root is a document with a file
 };
 
 bool Reader::readHeader(LineReader& lines, std::string* messages, bool* reported) {
@@ -236,7 +366,7 @@ SystemReadStatus Reader::run(std::string_view text, std::string* messages) {
 
 SystemReadStatus Reader::run(LineReader& lines, size_t size, std::string* messages) {
   system_.setSizeHint(size);
-  if (mode_.isMain) prepareHeapFor(size * kHeapPerFileByte);
+  if (mode_.isMain && !mode_.listFiles) prepareHeapFor(size * kHeapPerFileByte);
   bool reported = false;
   if (!readHeader(lines, messages, &reported)) {
     return SystemReadStatus::kNoHeader;
@@ -368,6 +498,7 @@ void Reader::beginTree(bool documents) {
     sectionRoot_ = system_.addRoot(std::move(chapter));
     last_ = sectionRoot_;
     lastDepth_ = 0;
+    if (mode_.listFiles) placeListed(0, ListedRecords::How::kFile, {});
   }
 }
 
@@ -394,6 +525,11 @@ void Reader::documentLine(std::string_view line) {
     if (connected) f->setFileName(makeAbsolute(file, bases_.back()));
   }
   node->setDisplayState(true, true);
+  if (mode_.listFiles) {
+    int depth = depthFor(0, listedAny_);
+    if (depth >= 0) placeListed(depth, ListedRecords::How::kDocument, f && connected ? file : "");
+    return;
+  }
   if (place(0, std::move(node), true) && connected)
     relativeFiles_.push_back({f, bases_.size() - 1});
 }
@@ -414,6 +550,7 @@ bool Reader::treeLine(std::string_view line) {
     if (mode_.isMain) pendingGroup_ = std::move(group);
     return true;
   }
+  if (mode_.listFiles) return listLine(level, code, s);
   std::unique_ptr<KRVNode> node = NodeFactory::forTypeCode(code);
   bool hasFlags = true;
   bool relative = false;
@@ -508,22 +645,33 @@ bool Reader::fileLine(TokenScanner& s, KRVNode& node) {
   return relative;
 }
 
-KRVNode* Reader::place(int level, std::unique_ptr<KRVNode> node, bool hasFlags) {
+// The depth a tree line of level goes to, or -1 when it cannot be placed: the tree has no root
+// to hang it under yet (fatal), or it is more than one level below the line before.
+int Reader::depthFor(int level, bool haveLast) {
   int depth = level + (sectionRoot_ ? 1 : 0);
   if (level <= 0) depth = sectionRoot_ ? 1 : 0;
+  if (depth == 0) return 0;
+  if (!haveLast) {
+    reportMessage(log_, kLogError, 2308,
+                  formatMessage(2308, "[DIAGRAM] section does not start at root level\n"));
+    fatal_ = true;
+    return -1;
+  }
+  if (depth > lastDepth_ + 1) {
+    reportMessage(log_, kLogError, 2307, formatMessage(2307, "Tree level incorrect\n"));
+    pendingGroup_.reset();
+    return -1;
+  }
+  return depth;
+}
+
+KRVNode* Reader::place(int level, std::unique_ptr<KRVNode> node, bool hasFlags) {
+  int depth = depthFor(level, last_ != nullptr);
+  if (depth < 0) return nullptr;
   KRVNode* raw = node.get();
   if (depth == 0) {
     last_ = system_.addRoot(std::move(node));
     lastDepth_ = 0;
-  } else if (!last_) {
-    reportMessage(log_, kLogError, 2308,
-                  formatMessage(2308, "[DIAGRAM] section does not start at root level\n"));
-    fatal_ = true;
-    return nullptr;
-  } else if (depth > lastDepth_ + 1) {
-    reportMessage(log_, kLogError, 2307, formatMessage(2307, "Tree level incorrect\n"));
-    pendingGroup_.reset();
-    return nullptr;
   } else {
     KRVNode* parent = last_;
     for (int d = lastDepth_; d > depth - 1; --d) parent = parent->parentNode();
@@ -539,6 +687,95 @@ KRVNode* Reader::place(int level, std::unique_ptr<KRVNode> node, bool hasFlags) 
   }
   if (mode_.isMain && hasFlags && (raw->flags() & 8)) system_.setSelectedNode(raw);
   return raw;
+}
+
+// A tree line of a listing read: only a document's file is wanted, the fourth field, which
+// fileLine gives the node.
+bool Reader::listLine(int level, int code, TokenScanner& s) {
+  std::string_view file;
+  ListedRecords::How how = ListedRecords::How::kFile;
+  if (NodeFactory::makesFileNode(code)) {
+    s.nextView(&file, &scratch_);  // the name
+    s.nextView(&file, &token_);
+    if (file == kUnconnected || file == "-") file = {};
+    if (!file.empty() && file[0] == '$') how = ListedRecords::How::kDollar;
+  }
+  int depth = depthFor(level, listedAny_);
+  if (depth >= 0) placeListed(depth, how, file);
+  return !fatal_;
+}
+
+// A listing read's counterpart of place(): the file of the node at depth is listed where a walk
+// of the tree would meet it. A group's files come after its node's whole subtree, where the tree
+// read appends them, so they are placed once a line leaves that subtree.
+void Reader::placeListed(int depth, ListedRecords::How how, std::string_view file) {
+  closeListedGroups(depth);
+  if (depth == 0 && rootsListed_++ < rootStarts_.size())
+    rootStarts_[rootsListed_ - 1] = listed_.size();
+  if (!file.empty()) {
+    listed_.add(how, static_cast<std::uint32_t>(bases_.size() - 1), file);
+    if (depth == 0 && rootsListed_ == 1) firstRootListed_ = true;
+  }
+  if (pendingGroup_) {
+    openGroups_.push_back(listedGroups_.size());
+    listedGroups_.push_back({std::move(pendingGroup_), depth, {}});
+  }
+  lastDepth_ = depth;
+  listedAny_ = true;
+}
+
+void Reader::closeListedGroups(int depth) {
+  while (!openGroups_.empty() && listedGroups_[openGroups_.back()].depth >= depth) {
+    listed_.add(ListedRecords::How::kGroup, static_cast<std::uint32_t>(openGroups_.back()), {});
+    openGroups_.pop_back();
+  }
+}
+
+void Reader::readListedGroups() {
+  for (ListedGroup& group : listedGroups_) {
+    (void)readGroupFile(
+        system_, *group.record, log_, true, [&group](std::unique_ptr<KRVSystem>, Reader& reader) {
+          if (reader.rootsListed_ == 0) return;
+          // The group file's own top line is not listed: it stands for the node that refers to it.
+          size_t from = reader.rootStarts_[0] + (reader.firstRootListed_ ? 1 : 0);
+          size_t to = reader.rootsListed_ > 1 ? reader.rootStarts_[1] : reader.listed_.size();
+          if (from >= to) return;
+          KWStringOutputStream files;
+          reader.writeListed(files, from, to);
+          group.files = files.str();
+        });
+  }
+}
+
+void Reader::writeListed(KWOutputStream& out, size_t from, size_t to) const {
+  using How = ListedRecords::How;
+  std::string path;
+  listed_.forEach(from, to, [&](const ListedRecords::Record& r) {
+    switch (r.how) {
+      case How::kFile:
+      case How::kDocument: {
+        // Made absolute against the base in force where it was read; a base that a section
+        // after the tree changed applies as resolvePaths applies it to the nodes.
+        const std::string& readBase = bases_[r.base];
+        makeAbsoluteInto(&path, r.text, readBase, r.how == How::kFile);
+        if (readBase != listedBase_) path = makeAbsolute(makeRelative(path, readBase), listedBase_);
+        out.writeLine(path);
+        break;
+      }
+      case How::kDollar:
+        out.writeLine(expandDollarPath(r.text));
+        break;
+      case How::kGroup: {
+        std::string_view files = listedGroups_[r.base].files;
+        while (!files.empty()) {
+          size_t nl = files.find('\n');
+          out.writeLine(files.substr(0, nl));
+          files.remove_prefix(nl == std::string_view::npos ? files.size() : nl + 1);
+        }
+        break;
+      }
+    }
+  });
 }
 
 void Reader::resolvePaths() {
@@ -576,43 +813,56 @@ class ErrorCountingStream final : public KWOutputStream {
 };
 }  // namespace
 
+template <typename Use>
+bool Reader::readGroupFile(KRVSystem& system, GroupRecord& group, KWOutputStream& log, bool listing,
+                           Use&& use) {
+  std::string base = system.pathBase();
+  group.path = makeAbsolute(expandDollarPath(group.path), base);
+  std::string text;
+  std::string err;
+  if (!system.loadFile(group.path, &text, &err)) {
+    reportMessage(log, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
+    group.incomplete = true;
+    return false;
+  }
+  auto forest = std::make_unique<KRVSystem>();
+  forest->setSystemFileName(group.path);
+  forest->setPathBaseOverride(base);
+  std::string messages;
+  ReadMode mode{false, false, false, false, listing};
+  ErrorCountingStream counted(log);
+  Reader reader(*forest, mode, counted);
+  SystemReadStatus status = reader.run(text, &messages);
+  if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
+    reportMessage(log, kLogWarning, 0, group.path + ": " + messages);
+    group.incomplete = true;
+    return false;
+  }
+  group.incomplete = counted.errors() > 0;
+  use(std::move(forest), reader);
+  return true;
+}
+
 // Reads the group file of top into a forest of its own; its first root holds what goes under
 // top. A file that cannot be read whole marks the group, so that a save never writes less over
 // it; nothing is returned when it could not be read at all.
 std::unique_ptr<KRVSystem> Reader::readGroup(KRVSystem& system, KRVNode& top, KWOutputStream& log,
                                              std::vector<OFileNode*>* owners) {
-  std::string base = system.pathBase();
-  GroupRecord* group = top.group();
-  group->path = makeAbsolute(expandDollarPath(group->path), base);
-  std::string text;
-  std::string err;
-  if (!system.loadFile(group->path, &text, &err)) {
-    reportMessage(log, kLogWarning, 0, substituteArgs("Cannot read group file %1\n", {err}));
-    group->incomplete = true;
-    return nullptr;
-  }
-  auto forest = std::make_unique<KRVSystem>();
-  forest->setSystemFileName(group->path);
-  forest->setPathBaseOverride(base);
-  std::string messages;
-  ReadMode mode{false, false, false, false};
-  ErrorCountingStream counted(log);
-  Reader reader(*forest, mode, counted);
-  SystemReadStatus status = reader.run(text, &messages);
-  if (status != SystemReadStatus::kRead && status != SystemReadStatus::kVersionReport) {
-    reportMessage(log, kLogWarning, 0, group->path + ": " + messages);
-    group->incomplete = true;
-    return nullptr;
-  }
-  group->incomplete = counted.errors() > 0;
-  // Links of nodes that move into the system are resolved with the system's; the group file's
-  // own top line and any further roots go away with the forest.
-  if (!forest->roots().empty()) {
-    const KRVNode* stored = forest->roots().front().get();
-    for (OFileNode* owner : reader.linkOwners_)
-      if (owner != stored && forest->rootOf(*owner) == stored) owners->push_back(owner);
-  }
-  return forest;
+  std::unique_ptr<KRVSystem> read;
+  (void)readGroupFile(system, *top.group(), log, false,
+                      [&read, owners](std::unique_ptr<KRVSystem> forest, Reader& reader) {
+                        // Links of nodes that move into the system are resolved with the
+                        // system's; the group file's own top line and any further roots go away
+                        // with the forest.
+                        if (!forest->roots().empty()) {
+                          const KRVNode* stored = forest->roots().front().get();
+                          for (OFileNode* owner : reader.linkOwners_)
+                            if (owner != stored && forest->rootOf(*owner) == stored)
+                              owners->push_back(owner);
+                        }
+                        read = std::move(forest);
+                      });
+  return read;
 }
 
 // Hangs what the forest's first root holds under top.
@@ -641,6 +891,15 @@ void Reader::finish() {
       reportMessage(log_, kLogWarning, info.missingNumber,
                     formatMessage(info.missingNumber, info.missingText));
     }
+  }
+  if (mode_.listFiles) {
+    closeListedGroups(0);
+    listedBase_ = system_.pathBase();
+    if (mode_.isMain) readListedGroups();
+    if (rootsListed_ == 0)
+      reportMessage(log_, kLogWarning, 2309,
+                    formatMessage(2309, "System file contains no root diagram\n"));
+    return;
   }
   resolvePaths();
   if (mode_.isMain) {
@@ -800,6 +1059,36 @@ SystemReadStatus loadSystemFile(const std::string& path, KRVSystem& system, bool
   if (!file.open(path, messages)) return SystemReadStatus::kNoHeader;
   system.setSystemFileName(makeAbsolute(path, currentDirectory()));
   return readSystemFile(file, system, isMainSystem, log, messages);
+}
+
+namespace {
+SystemReadStatus listFiles(LineReader& lines, size_t size, KRVSystem& system, KWOutputStream& out,
+                           KWOutputStream& log, std::string* messages) {
+  ReadMode mode;
+  mode.resolveLinks = false;
+  mode.listFiles = true;
+  Reader reader(system, mode, log);
+  SystemReadStatus status = reader.run(lines, size, messages);
+  if (status == SystemReadStatus::kRead || status == SystemReadStatus::kVersionReport)
+    reader.writeListed(out);
+  return status;
+}
+}  // namespace
+
+SystemReadStatus listSystemFiles(const std::string& path, KWOutputStream& out, KWOutputStream& log,
+                                 std::string* messages) {
+  SystemFileStream file;
+  if (!file.open(path, messages)) return SystemReadStatus::kNoHeader;
+  KRVSystem system;
+  system.setSystemFileName(makeAbsolute(path, currentDirectory()));
+  LineReader lines(file.fd_, static_cast<size_t>(file.size_));
+  return listFiles(lines, static_cast<size_t>(file.size_), system, out, log, messages);
+}
+
+SystemReadStatus listSystemFiles(std::string_view text, KRVSystem& system, KWOutputStream& out,
+                                 KWOutputStream& log, std::string* messages) {
+  LineReader lines(text);
+  return listFiles(lines, text.size(), system, out, log, messages);
 }
 
 void readOptionSections(std::string_view text, KRVSystem& system, KWOutputStream& log) {

@@ -59,6 +59,8 @@ class SystemFileStream {
  private:
   friend SystemReadStatus readSystemFile(SystemFileStream&, KRVSystem&, bool, KWOutputStream&,
                                          std::string*);
+  friend SystemReadStatus listSystemFiles(const std::string&, KWOutputStream&, KWOutputStream&,
+                                          std::string*);
   int fd_ = -1;
   std::uint64_t size_ = 0;
 };
@@ -116,6 +118,20 @@ void readSectionAhead(std::string_view text, std::string_view section, SectionHa
 [[nodiscard]] SystemReadStatus loadSystemFile(const std::string& path, KRVSystem& system,
                                               bool isMainSystem, KWOutputStream& log,
                                               std::string* messages);
+
+// Writes the file of every connected document of the system file at path to out, one a line:
+// what a walk of the system loadSystemFile reads would list ("$" references expanded, a group
+// file's documents after the subtree of the node it belongs to), found without making the tree,
+// so that a listing of a large system costs little more than reading it. Links are not
+// resolved. Problems go to log as a read reports them; nothing is written to out unless the
+// status is kRead or kVersionReport.
+[[nodiscard]] SystemReadStatus listSystemFiles(const std::string& path, KWOutputStream& out,
+                                               KWOutputStream& log, std::string* messages);
+// The same for a text. system (its file name and file loader set by the caller) takes what the
+// file says besides its documents.
+[[nodiscard]] SystemReadStatus listSystemFiles(std::string_view text, KRVSystem& system,
+                                               KWOutputStream& out, KWOutputStream& log,
+                                               std::string* messages);
 
 // How updating a group from its file ended.
 enum class GroupUpdate {

@@ -60,8 +60,9 @@ bool needsCleaning(std::string_view p) {
 }
 }  // namespace
 
-std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean) {
-  std::string joined;
+void makeAbsoluteInto(std::string* out, std::string_view path, std::string_view base,
+                      bool baseIsClean) {
+  std::string& joined = *out;
   size_t checkFrom = 0;
   if (!path.empty() && path[0] == '/') {
     joined = path;
@@ -74,7 +75,7 @@ std::string makeAbsolute(std::string_view path, std::string_view base, bool base
   }
   // Fast path: nothing to clean when no "." step and no double slash occurs. One pass, since
   // this runs for every document of a system that is read.
-  if (!needsCleaning(std::string_view(joined).substr(checkFrom))) return joined;
+  if (!needsCleaning(std::string_view(joined).substr(checkFrom))) return;
   std::vector<std::string_view> steps;
   std::string_view rest(joined);
   while (!rest.empty()) {
@@ -88,12 +89,18 @@ std::string makeAbsolute(std::string_view path, std::string_view base, bool base
     }
     steps.push_back(step);
   }
-  std::string out;
+  std::string cleaned;
   for (auto s : steps) {
-    out.push_back('/');
-    out.append(s);
+    cleaned.push_back('/');
+    cleaned.append(s);
   }
-  return out.empty() ? "/" : out;
+  joined = cleaned.empty() ? "/" : std::move(cleaned);
+}
+
+std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean) {
+  std::string joined;
+  makeAbsoluteInto(&joined, path, base, baseIsClean);
+  return joined;
 }
 
 std::string makeRelative(std::string_view target, std::string_view base) {

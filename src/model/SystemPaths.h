@@ -18,6 +18,9 @@ std::string expandDollarPath(std::string_view path);
 // and no double slash (a result of this function has none), so only the joined part is looked
 // at.
 std::string makeAbsolute(std::string_view path, std::string_view base, bool baseIsClean = false);
+// The same into *out, whose buffer is used again: for a caller that makes many in turn.
+void makeAbsoluteInto(std::string* out, std::string_view path, std::string_view base,
+                      bool baseIsClean = false);
 
 // The path of target relative to the directory base, with ".." steps where needed; both are
 // absolute and clean. Returns target unchanged when it is not absolute.
