@@ -498,7 +498,12 @@ void Reader::beginTree(bool documents) {
     sectionRoot_ = system_.addRoot(std::move(chapter));
     last_ = sectionRoot_;
     lastDepth_ = 0;
-    if (mode_.listFiles) placeListed(0, ListedRecords::How::kFile, {});
+    if (mode_.listFiles) {
+      // The chapter is made, not placed from a line: a group reference waits for the next one.
+      std::unique_ptr<GroupRecord> pending = std::move(pendingGroup_);
+      placeListed(0, ListedRecords::How::kFile, {});
+      pendingGroup_ = std::move(pending);
+    }
   }
 }
 

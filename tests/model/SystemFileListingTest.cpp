@@ -95,6 +95,12 @@ TEST(SystemFileListing, ListsWhatTheTreeHolds) {
            "[DIAGRAMS]\n0 1 Demo demo.sdl 0 Demo \"\"\n1 2 B b.sdl 0 B \"\"\n"
            "[DOCUMENTS]\n1 33 Notes notes.txt 0\n2 38 G $KRVDOCS/g.txt 0\n3 16 M - 0\n",
        "", "/srv/docs/g.txt"},
+      {"version 3.0, a group reference before a second tree section and its chapter",
+       std::string("KRV-SYSTEM-3.0\n") + kSections +
+           "[DIAGRAMS]\n0 1 S s.sdl 0 S \"\"\n0 38 G g.krg 0 0\n[DIAGRAMS]\n0 1 A a.sdl 0 A "
+           "\"\"\n0 1 B b.sdl 0 B \"\"\n",
+       "KRV-SYSTEM-6.3\n[DIAGRAMS]\n0 1 T t.sdl 0 0 T \"\"\n1 1 InGroup in.sdl 0 0 I \"\"\n",
+       "/in.sdl"},
       {"no tree at all", std::string("KRV-SYSTEM-6.3\n") + kSections, "", nullptr},
       {"a tree that does not start at root level", head + "1 1 A a.sdl 0 0 A \"\"\n", "", nullptr},
   };
