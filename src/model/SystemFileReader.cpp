@@ -514,12 +514,22 @@ void Reader::documentLine(std::string_view line) {
   int type = 0;
   s.nextInt(&index);
   s.nextInt(&type);
-  auto node = NodeFactory::forType(type == kTypeMSC || type == kTypeSubMSC ? type : type % 100);
-  if (!node) node = NodeFactory::forType(0);
+  const int nodeType = type == kTypeMSC || type == kTypeSubMSC ? type : type % 100;
   std::string name;
   std::string file;
   s.nextString(&name);
   s.nextString(&file);
+  if (mode_.listFiles) {
+    // The group reference code makes no node of its own, so the line becomes a diagram.
+    bool isFile = NodeFactory::makesFileNode(nodeType) || nodeType == kTypeGroupReference;
+    if (isFile) file = expandDollarPath(file);
+    if (!isFile || file == kUnconnected || file == "-") file.clear();
+    int depth = depthFor(0, listedAny_);
+    if (depth >= 0) placeListed(depth, ListedRecords::How::kDocument, file);
+    return;
+  }
+  auto node = NodeFactory::forType(nodeType);
+  if (!node) node = NodeFactory::forType(0);
   node->setName(name);
   auto* f = asFileNode(node.get());
   bool connected = false;
@@ -530,11 +540,6 @@ void Reader::documentLine(std::string_view line) {
     if (connected) f->setFileName(makeAbsolute(file, bases_.back()));
   }
   node->setDisplayState(true, true);
-  if (mode_.listFiles) {
-    int depth = depthFor(0, listedAny_);
-    if (depth >= 0) placeListed(depth, ListedRecords::How::kDocument, f && connected ? file : "");
-    return;
-  }
   if (place(0, std::move(node), true) && connected)
     relativeFiles_.push_back({f, bases_.size() - 1});
 }
